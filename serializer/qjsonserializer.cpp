@@ -1,0 +1,617 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#include "qjsonserializer.h"
+#include "qjsonserializer_p.h"
+#include "qjsonexceptioncontext.h"
+#include "qjsontypeconverterstandardfactory.h"
+
+#include <QtCore/qbuffer.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// ---- process-wide registries -------------------------------------------------------------
+// Defined in this order on purpose: static initialisation follows it.
+
+QReadWriteLock QJsonSerializerPrivate::typedefLock;
+QHash<int, QByteArray> QJsonSerializerPrivate::typedefMapping;
+QReadWriteLock QJsonSerializerPrivate::factoryLock;
+
+namespace {
+
+template <typename TConverter>
+QSharedPointer<QJsonTypeConverterFactory> builtinFactory()
+{
+    auto factory = QSharedPointer<QJsonTypeConverterStandardFactory<TConverter>>::create();
+    // Makes the factory's sample converter now, so that lookups on any thread only read it.
+    factory->priority();
+    return factory;
+}
+
+// The built-in converters in lookup order. The list is walked as it stands, never sorted:
+// the first converter that takes a type wins, so the more specific ones come first.
+QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
+{
+    return {
+        //  1  QJsonObjectConverter
+        //  2  QJsonGadgetConverter
+        //  3  QJsonMapConverter
+        //  4  QJsonMultiMapConverter
+        //  5  QJsonListConverter
+        //  6  QJsonJsonValueConverter
+        //  7  QJsonJsonObjectConverter
+        //  8  QJsonJsonArrayConverter
+        //  9  QJsonPairConverter
+        // 10  QJsonBytearrayConverter
+        // 11  QJsonVersionNumberConverter
+        // 12  QJsonSizeConverter
+        // 13  QJsonPointConverter
+        // 14  QJsonLineConverter
+        // 15  QJsonRectConverter
+        // 16  QJsonLocaleConverter
+        // 17  QJsonRegularExpressionConverter
+        // 18  QJsonStdTupleConverter
+        // 19  QJsonChronoDurationConverter
+        // 20  QJsonStdOptionalConverter
+        // 21  QJsonStdVariantConverter
+    };
+}
+
+} // namespace
+
+QList<QSharedPointer<QJsonTypeConverterFactory>> QJsonSerializerPrivate::typeConverterFactories = builtinFactories();
+
+// ---- QJsonSerializerPrivate ----------------------------------------------------------------
+
+QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
+
+QJsonSerializerPrivate::~QJsonSerializerPrivate() = default;
+
+QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
+{
+    const bool serializing = valueType == QJsonValue::Undefined;
+    auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
+
+    QReadLocker converterLocker(&converterLock);
+    if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
+        if (serializing || (*it)->jsonTypes().contains(valueType))
+            return *it;
+    }
+
+    const auto matches = [&](const auto &candidate) {
+        if (serializing)
+            return candidate.canConvert(propertyType);
+        return candidate.jsonTypes().contains(valueType) && candidate.canConvert(propertyType);
+    };
+
+    for (const auto &converter : std::as_const(instanceConverters)) {
+        if (converter && matches(*converter)) {
+            QSharedPointer<QJsonTypeConverter> found = converter;
+            converterLocker.unlock();
+            QWriteLocker writeLocker(&converterLock);
+            cache.insert(propertyType, found);
+            return found;
+        }
+    }
+
+    QReadLocker factoryLocker(&factoryLock);
+    for (const auto &factory : std::as_const(typeConverterFactories)) {
+        if (!factory || !matches(*factory))
+            continue;
+        auto converter = factory->makeConverter();
+        if (!converter)
+            continue;
+        factoryLocker.unlock();
+        converterLocker.unlock();
+        QWriteLocker writeLocker(&converterLock);
+        instanceConverters.append(converter);
+        cache.insert(propertyType, converter);
+        return converter;
+    }
+    return {};
+}
+
+QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
+{
+    QReadLocker locker(&typedefLock);
+    if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
+        return *it;
+    if (propertyTypeId == QMetaType::UnknownType)
+        return {};
+    return QByteArray(QMetaType(propertyTypeId).name());
+}
+
+// ---- QJsonSerializer: converters and settings ---------------------------------------------
+
+QJsonSerializer::QJsonSerializer(QObject *parent)
+    : QObject(parent)
+    , d(new QJsonSerializerPrivate)
+{
+}
+
+QJsonSerializer::~QJsonSerializer() = default;
+
+void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConverter> &converter)
+{
+    Q_ASSERT_X(converter, "QJsonSerializer::addJsonTypeConverter", "converter must not be null");
+    if (!converter)
+        return;
+
+    QWriteLocker locker(&d->converterLock);
+    const int priority = converter->priority();
+    const auto position = std::find_if(d->instanceConverters.begin(), d->instanceConverters.end(),
+                                       [priority](const auto &other) { return other->priority() <= priority; });
+    d->instanceConverters.insert(position, converter);
+    d->serializeConverterCache.clear();
+    d->deserializeConverterCache.clear();
+}
+
+void QJsonSerializer::addJsonTypeConverter(QJsonTypeConverter *converter)
+{
+    addJsonTypeConverter(QSharedPointer<QJsonTypeConverter>(converter));
+}
+
+void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonTypeConverterFactory> &factory)
+{
+    Q_ASSERT_X(factory, "QJsonSerializer::addJsonTypeConverterFactory", "factory must not be null");
+    if (!factory)
+        return;
+
+    factory->priority();
+    QWriteLocker locker(&QJsonSerializerPrivate::factoryLock);
+    QJsonSerializerPrivate::typeConverterFactories.append(factory);
+}
+
+void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)
+{
+    QWriteLocker locker(&QJsonSerializerPrivate::typedefLock);
+    QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
+}
+
+template <typename T, typename Signal>
+void QJsonSerializer::updateSetting(T &field, T value, Signal changed)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)(field);
+}
+
+bool QJsonSerializer::allowDefaultNull() const
+{
+    return d->allowDefaultNull;
+}
+
+bool QJsonSerializer::keepObjectName() const
+{
+    return d->keepObjectName;
+}
+
+bool QJsonSerializer::enumAsString() const
+{
+    return d->enumAsString;
+}
+
+bool QJsonSerializer::validateBase64() const
+{
+    return d->validateBase64;
+}
+
+bool QJsonSerializer::useBcp47Locale() const
+{
+    return d->useBcp47Locale;
+}
+
+QJsonSerializer::ValidationFlags QJsonSerializer::validationFlags() const
+{
+    return d->validationFlags;
+}
+
+QJsonSerializer::Polymorphing QJsonSerializer::polymorphing() const
+{
+    return d->polymorphing;
+}
+
+QJsonSerializer::MultiMapMode QJsonSerializer::multiMapMode() const
+{
+    return d->multiMapMode;
+}
+
+bool QJsonSerializer::ignoresStoredAttribute() const
+{
+    return d->ignoreStoredAttribute;
+}
+
+void QJsonSerializer::setAllowDefaultNull(bool allowDefaultNull)
+{
+    updateSetting(d->allowDefaultNull, allowDefaultNull, &QJsonSerializer::allowDefaultNullChanged);
+}
+
+void QJsonSerializer::setKeepObjectName(bool keepObjectName)
+{
+    updateSetting(d->keepObjectName, keepObjectName, &QJsonSerializer::keepObjectNameChanged);
+}
+
+void QJsonSerializer::setEnumAsString(bool enumAsString)
+{
+    updateSetting(d->enumAsString, enumAsString, &QJsonSerializer::enumAsStringChanged);
+}
+
+void QJsonSerializer::setValidateBase64(bool validateBase64)
+{
+    updateSetting(d->validateBase64, validateBase64, &QJsonSerializer::validateBase64Changed);
+}
+
+void QJsonSerializer::setUseBcp47Locale(bool useBcp47Locale)
+{
+    updateSetting(d->useBcp47Locale, useBcp47Locale, &QJsonSerializer::useBcp47LocaleChanged);
+}
+
+void QJsonSerializer::setValidationFlags(ValidationFlags validationFlags)
+{
+    updateSetting(d->validationFlags, validationFlags, &QJsonSerializer::validationFlagsChanged);
+}
+
+void QJsonSerializer::setPolymorphing(Polymorphing polymorphing)
+{
+    updateSetting(d->polymorphing, polymorphing, &QJsonSerializer::polymorphingChanged);
+}
+
+void QJsonSerializer::setMultiMapMode(MultiMapMode multiMapMode)
+{
+    updateSetting(d->multiMapMode, multiMapMode, &QJsonSerializer::multiMapModeChanged);
+}
+
+void QJsonSerializer::setIgnoreStoredAttribute(bool ignoreStoredAttribute)
+{
+    updateSetting(d->ignoreStoredAttribute, ignoreStoredAttribute, &QJsonSerializer::ignoreStoredAttributeChanged);
+}
+
+// ---- entry points -------------------------------------------------------------------------
+
+QJsonValue QJsonSerializer::serialize(const QVariant &data) const
+{
+    return serializeImpl(data);
+}
+
+QVariant QJsonSerializer::deserialize(const QJsonValue &json, int metaTypeId, QObject *parent) const
+{
+    return deserializeVariant(metaTypeId, json, parent);
+}
+
+QByteArray QJsonSerializer::serializeTo(const QVariant &data) const
+{
+    return serializeToImpl(data, QJsonDocument::Compact);
+}
+
+QByteArray QJsonSerializer::serializeTo(const QVariant &data, QJsonDocument::JsonFormat format) const
+{
+    return serializeToImpl(data, format);
+}
+
+void QJsonSerializer::serializeTo(QIODevice *device, const QVariant &data) const
+{
+    serializeToImpl(device, data, QJsonDocument::Compact);
+}
+
+void QJsonSerializer::serializeTo(QIODevice *device, const QVariant &data, QJsonDocument::JsonFormat format) const
+{
+    serializeToImpl(device, data, format);
+}
+
+QVariant QJsonSerializer::deserializeFrom(const QByteArray &data, int metaTypeId, QObject *parent) const
+{
+    QBuffer buffer;
+    buffer.setData(data); // shares the bytes, no copy
+    buffer.open(QIODevice::ReadOnly);
+    return deserializeVariant(metaTypeId, readFromDevice(&buffer), parent);
+}
+
+QVariant QJsonSerializer::deserializeFrom(QIODevice *device, int metaTypeId, QObject *parent) const
+{
+    return deserializeVariant(metaTypeId, readFromDevice(device), parent);
+}
+
+QJsonValue QJsonSerializer::serializeImpl(const QVariant &data) const
+{
+    return serializeVariant(data.userType(), data);
+}
+
+QByteArray QJsonSerializer::serializeToImpl(const QVariant &data, QJsonDocument::JsonFormat format) const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeToDevice(serializeVariant(data.userType(), data), &buffer, format);
+    buffer.close();
+    return buffer.data();
+}
+
+void QJsonSerializer::serializeToImpl(QIODevice *device, const QVariant &data, QJsonDocument::JsonFormat format) const
+{
+    writeToDevice(serializeVariant(data.userType(), data), device, format);
+}
+
+// ---- the converters' view of the serializer -----------------------------------------------
+
+QVariant QJsonSerializer::getProperty(const char *name) const
+{
+    return property(name);
+}
+
+QJsonValue QJsonSerializer::serializeSubtype(int propertyType, const QVariant &value, const QByteArray &traceHint) const
+{
+    QJsonExceptionContext context(propertyType, traceHint);
+    return serializeVariant(propertyType, value);
+}
+
+QJsonValue QJsonSerializer::serializeSubtype(QMetaProperty property, const QVariant &value) const
+{
+    QJsonExceptionContext context(property);
+    if (property.isEnumType())
+        return serializeEnum(property.enumerator(), value);
+    return serializeVariant(property.userType(), value);
+}
+
+QVariant QJsonSerializer::deserializeSubtype(int propertyType, const QJsonValue &value, QObject *parent,
+                                             const QByteArray &traceHint) const
+{
+    QJsonExceptionContext context(propertyType, traceHint);
+    return deserializeVariant(propertyType, value, parent);
+}
+
+QVariant QJsonSerializer::deserializeSubtype(QMetaProperty property, const QJsonValue &value, QObject *parent) const
+{
+    QJsonExceptionContext context(property);
+    if (property.isEnumType())
+        return deserializeEnum(property.enumerator(), value);
+    const int propertyType = property.userType();
+    if (propertyType == QMetaType::UnknownType) {
+        throw QJsonDeserializationException(QByteArray("Failed to deside type of property ") + property.typeName()
+                                            + ". Check PROPERTY define.");
+    }
+    return deserializeVariant(propertyType, value, parent);
+}
+
+// ---- conversion ---------------------------------------------------------------------------
+
+namespace {
+
+// What the fallback writes for types that Qt turns into JSON null.
+QJsonValue::Type defaultJsonKind(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Nullptr:
+        return QJsonValue::Null;
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+        return QJsonValue::String;
+    default:
+        return QJsonValue::Undefined;
+    }
+}
+
+QJsonValue emptyJsonValue(QJsonValue::Type kind)
+{
+    switch (kind) {
+    case QJsonValue::Bool:
+        return false;
+    case QJsonValue::Double:
+        return 0.0;
+    case QJsonValue::String:
+        return QString();
+    case QJsonValue::Array:
+        return QJsonArray();
+    case QJsonValue::Object:
+        return QJsonObject();
+    default:
+        return QJsonValue::Null;
+    }
+}
+
+// The JSON kind a basic type must arrive as under StrictBasicTypes; Undefined means unchecked.
+QJsonValue::Type strictJsonKind(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+        return QJsonValue::Bool;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QJsonValue::Double;
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+    case QMetaType::QUuid:
+    case QMetaType::Char:
+    case QMetaType::QFont:
+    case QMetaType::QColor:
+        return QJsonValue::String;
+    case QMetaType::Nullptr:
+        return QJsonValue::Null;
+    default:
+        return QJsonValue::Undefined;
+    }
+}
+
+bool isStrictInteger(int typeId)
+{
+    return strictJsonKind(typeId) == QJsonValue::Double && typeId != QMetaType::Double && typeId != QMetaType::Float;
+}
+
+bool passesStrictValidation(int typeId, const QJsonValue &value)
+{
+    const auto required = strictJsonKind(typeId);
+    if (required == QJsonValue::Undefined)
+        return true;
+    if (value.type() != required)
+        return false;
+    if (isStrictInteger(typeId)) {
+        const double number = value.toDouble();
+        return std::trunc(number) == number;
+    }
+    return true;
+}
+
+} // namespace
+
+QJsonValue QJsonSerializer::serializeVariant(int propertyType, const QVariant &value) const
+{
+    if (const auto converter = d->findConverter(propertyType))
+        return converter->serialize(propertyType, value, this);
+    return serializeValue(propertyType, value);
+}
+
+QJsonValue QJsonSerializer::serializeValue(int propertyType, const QVariant &value) const
+{
+    if (!value.isValid())
+        return QJsonValue::Null;
+    if (value.userType() == QMetaType::QJsonValue)
+        return value.toJsonValue();
+
+    QJsonValue json = QJsonValue::fromVariant(value);
+    if (!json.isNull())
+        return json;
+
+    auto kind = defaultJsonKind(propertyType);
+    if (kind == QJsonValue::Undefined)
+        kind = defaultJsonKind(value.userType());
+    if (kind == QJsonValue::Undefined) {
+        throw QJsonSerializationException(QByteArray("Failed to convert type ") + value.metaType().name()
+                                          + " to a JSON representation");
+    }
+    return emptyJsonValue(kind);
+}
+
+QJsonValue QJsonSerializer::serializeEnum(const QMetaEnum &metaEnum, const QVariant &value) const
+{
+    const int intValue = value.toInt();
+    if (!d->enumAsString)
+        return intValue;
+    const char *keys = nullptr;
+    QByteArray flagKeys;
+    if (metaEnum.isFlag()) {
+        flagKeys = metaEnum.valueToKeys(intValue);
+        keys = flagKeys.constData();
+    } else {
+        keys = metaEnum.valueToKey(intValue);
+    }
+    return QString::fromUtf8(keys ? keys : "");
+}
+
+QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue &value, QObject *parent) const
+{
+    QVariant result;
+    if (const auto converter = d->findConverter(propertyType, value.type()))
+        result = converter->deserialize(propertyType, value, parent, this);
+    else
+        result = deserializeValue(propertyType, value);
+
+    if (propertyType == QMetaType::UnknownType)
+        return result;
+
+    const QMetaType targetType(propertyType);
+    const QMetaType resultType = result.metaType();
+    if (propertyType != QMetaType::QString || !value.isNull()) {
+        if (resultType == targetType)
+            return result;
+        if (result.canConvert(targetType) && result.convert(targetType))
+            return result;
+    }
+
+    if (d->allowDefaultNull && value.isNull())
+        return QVariant(targetType);
+
+    throw QJsonDeserializationException(QByteArray("Failed to convert deserialized variant of type ")
+                                        + (resultType.isValid() ? resultType.name() : "<unknown>")
+                                        + " to property type " + targetType.name()
+                                        + ". Make shure to register converters with the QJsonSerializer::register* methods");
+}
+
+QVariant QJsonSerializer::deserializeValue(int propertyType, const QJsonValue &value) const
+{
+    if (d->validationFlags.testFlag(StrictBasicTypes) && !passesStrictValidation(propertyType, value)) {
+        throw QJsonDeserializationException(QByteArray("Failed to deserialze JSON-value to type ")
+                                            + QMetaType(propertyType).name()
+                                            + "because the given JSON-value failed strict validation");
+    }
+
+    switch (propertyType) {
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        if (value.toString().isEmpty())
+            return QVariant(QMetaType(propertyType));
+        break;
+    default:
+        break;
+    }
+    return value.toVariant();
+}
+
+QVariant QJsonSerializer::deserializeEnum(const QMetaEnum &metaEnum, const QJsonValue &value) const
+{
+    if (value.isString()) {
+        const QByteArray key = value.toString().toUtf8();
+        bool ok = false;
+        const int result = metaEnum.isFlag() ? metaEnum.keysToValue(key.constData(), &ok)
+                                             : metaEnum.keyToValue(key.constData(), &ok);
+        if (ok)
+            return result;
+        if (metaEnum.isFlag() && key.isEmpty())
+            return 0;
+        throw QJsonDeserializationException("Invalid value for enum type found: " + key);
+    }
+
+    const double number = value.toDouble();
+    if (std::trunc(number) != number)
+        throw QJsonDeserializationException("Invalid value (double) for enum type found: " + QByteArray::number(number, 'g', 6));
+    // toInt() reads a number beyond int as 0, which may well be a valid key: refuse it instead.
+    if (value.isDouble() && (number < double(std::numeric_limits<int>::min()) || number > double(std::numeric_limits<int>::max())))
+        throw QJsonDeserializationException("Invalid integer value. Not a valid enum element: " + QByteArray::number(number, 'f', 0));
+    const int intValue = value.toInt();
+    if (!metaEnum.isFlag() && !metaEnum.valueToKey(intValue))
+        throw QJsonDeserializationException("Invalid integer value. Not a valid enum element: " + QByteArray::number(intValue));
+    return intValue;
+}
+
+// ---- text and devices ---------------------------------------------------------------------
+
+void QJsonSerializer::writeToDevice(const QJsonValue &data, QIODevice *device, QJsonDocument::JsonFormat format) const
+{
+    if (data.isObject())
+        device->write(QJsonDocument(data.toObject()).toJson(format));
+    else if (data.isArray())
+        device->write(QJsonDocument(data.toArray()).toJson(format));
+    else
+        throw QJsonSerializationException("Only objects or arrays can be written to a device!");
+}
+
+QJsonValue QJsonSerializer::readFromDevice(QIODevice *device) const
+{
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(device->readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw QJsonDeserializationException("Failed to read file as JSON with error: " + error.errorString().toUtf8());
+    if (document.isArray())
+        return document.array();
+    return document.object();
+}
