@@ -6,6 +6,19 @@
 #include "qjsonexceptioncontext.h"
 #include "qjsontypeconverterstandardfactory.h"
 
+#include <qjsonbytearrayconverter.h>
+#include <qjsonchronodurationconverter.h>
+#include <qjsonjsonarrayconverter.h>
+#include <qjsonjsonobjectconverter.h>
+#include <qjsonjsonvalueconverter.h>
+#include <qjsonlineconverter.h>
+#include <qjsonlocaleconverter.h>
+#include <qjsonpointconverter.h>
+#include <qjsonrectconverter.h>
+#include <qjsonregularexpressionconverter.h>
+#include <qjsonsizeconverter.h>
+#include <qjsonversionnumberconverter.h>
+
 #include <QtCore/qbuffer.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -42,20 +55,20 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
         //  3  QJsonMapConverter
         //  4  QJsonMultiMapConverter
         //  5  QJsonListConverter
-        //  6  QJsonJsonValueConverter
-        //  7  QJsonJsonObjectConverter
-        //  8  QJsonJsonArrayConverter
+        builtinFactory<QJsonJsonValueConverter>(), // 6
+        builtinFactory<QJsonJsonObjectConverter>(), // 7
+        builtinFactory<QJsonJsonArrayConverter>(), // 8
         //  9  QJsonPairConverter
-        // 10  QJsonBytearrayConverter
-        // 11  QJsonVersionNumberConverter
-        // 12  QJsonSizeConverter
-        // 13  QJsonPointConverter
-        // 14  QJsonLineConverter
-        // 15  QJsonRectConverter
-        // 16  QJsonLocaleConverter
-        // 17  QJsonRegularExpressionConverter
+        builtinFactory<QJsonBytearrayConverter>(), // 10
+        builtinFactory<QJsonVersionNumberConverter>(), // 11
+        builtinFactory<QJsonSizeConverter>(), // 12
+        builtinFactory<QJsonPointConverter>(), // 13
+        builtinFactory<QJsonLineConverter>(), // 14
+        builtinFactory<QJsonRectConverter>(), // 15
+        builtinFactory<QJsonLocaleConverter>(), // 16
+        builtinFactory<QJsonRegularExpressionConverter>(), // 17
         // 18  QJsonStdTupleConverter
-        // 19  QJsonChronoDurationConverter
+        builtinFactory<QJsonChronoDurationConverter>(), // 19
         // 20  QJsonStdOptionalConverter
         // 21  QJsonStdVariantConverter
     };

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#ifndef QJSONJSONOBJECTCONVERTER_H
+#define QJSONJSONOBJECTCONVERTER_H
+
+#include <korvex_export.h>
+#include <qjsontypeconverter.h>
+
+/*!
+    Passes a QJsonObject through the serializer unchanged.
+*/
+class KORVEX_EXPORT QJsonJsonObjectConverter : public QJsonTypeConverter
+{
+public:
+    QJsonJsonObjectConverter();
+    ~QJsonJsonObjectConverter() override;
+
+    bool canConvert(int metaTypeId) const override;
+    QList<QJsonValue::Type> jsonTypes() const override;
+    QJsonValue serialize(int propertyType, const QVariant &value, const SerializationHelper *helper) const override;
+    QVariant deserialize(int propertyType, const QJsonValue &value, QObject *parent,
+                         const SerializationHelper *helper) const override;
+};
+
+#endif // QJSONJSONOBJECTCONVERTER_H
