@@ -541,14 +541,14 @@ QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue 
     if (propertyType == QMetaType::UnknownType)
         return result;
 
+    const bool nullIntoString = propertyType == QMetaType::QString && value.isNull();
+    if (!nullIntoString && result.userType() == propertyType)
+        return result;
+
     const QMetaType targetType(propertyType);
     const QMetaType resultType = result.metaType();
-    if (propertyType != QMetaType::QString || !value.isNull()) {
-        if (resultType == targetType)
-            return result;
-        if (result.canConvert(targetType) && result.convert(targetType))
-            return result;
-    }
+    if (!nullIntoString && result.canConvert(targetType) && result.convert(targetType))
+        return result;
 
     if (d->allowDefaultNull && value.isNull())
         return QVariant(targetType);
