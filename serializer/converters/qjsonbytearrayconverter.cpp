@@ -35,7 +35,12 @@ QVariant QJsonBytearrayConverter::deserialize(int, const QJsonValue &value, QObj
     if (validate) {
         if (text.size() % 4 != 0)
             throw QJsonDeserializationException("String has invalid length for base64 encoding");
-        static const QRegularExpression base64Pattern(QStringLiteral("^[a-zA-Z0-9+\\/]*(={0,2})$"));
+        // Compiled here, once, so that the threads sharing it only ever read it.
+        static const QRegularExpression base64Pattern = [] {
+            QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9+\\/]*(={0,2})$"));
+            pattern.optimize();
+            return pattern;
+        }();
         if (!base64Pattern.match(text).hasMatch())
             throw QJsonDeserializationException("String contains unallowed symbols for base64 encoding");
     }

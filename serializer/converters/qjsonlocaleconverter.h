@@ -11,7 +11,8 @@
     Writes a QLocale as its name and reads it back.
 
     The serializer's useBcp47Locale setting chooses between the BCP 47 name ("de-CH") and
-    the plain name ("de_CH"). Text that names no locale is refused, except "C" and "".
+    the plain name ("de_CH"); the C locale is "C" in both. Text that names no locale is
+    refused, except "C" and "".
 
     \code
     serializer.serialize(QLocale(QLocale::German, QLocale::Switzerland));   // "de-CH"
