@@ -13,10 +13,14 @@
 #include <qjsonjsonvalueconverter.h>
 #include <qjsonlineconverter.h>
 #include <qjsonlocaleconverter.h>
+#include <qjsonpairconverter.h>
 #include <qjsonpointconverter.h>
 #include <qjsonrectconverter.h>
 #include <qjsonregularexpressionconverter.h>
 #include <qjsonsizeconverter.h>
+#include <qjsonstdoptionalconverter.h>
+#include <qjsonstdtupleconverter.h>
+#include <qjsonstdvariantconverter.h>
 #include <qjsonversionnumberconverter.h>
 
 #include <QtCore/qbuffer.h>
@@ -58,7 +62,7 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
         builtinFactory<QJsonJsonValueConverter>(), // 6
         builtinFactory<QJsonJsonObjectConverter>(), // 7
         builtinFactory<QJsonJsonArrayConverter>(), // 8
-        //  9  QJsonPairConverter
+        builtinFactory<QJsonPairConverter>(), // 9
         builtinFactory<QJsonBytearrayConverter>(), // 10
         builtinFactory<QJsonVersionNumberConverter>(), // 11
         builtinFactory<QJsonSizeConverter>(), // 12
@@ -67,10 +71,10 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
         builtinFactory<QJsonRectConverter>(), // 15
         builtinFactory<QJsonLocaleConverter>(), // 16
         builtinFactory<QJsonRegularExpressionConverter>(), // 17
-        // 18  QJsonStdTupleConverter
+        builtinFactory<QJsonStdTupleConverter>(), // 18
         builtinFactory<QJsonChronoDurationConverter>(), // 19
-        // 20  QJsonStdOptionalConverter
-        // 21  QJsonStdVariantConverter
+        builtinFactory<QJsonStdOptionalConverter>(), // 20
+        builtinFactory<QJsonStdVariantConverter>(), // 21
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include <korvex_export.h>
 #include <qjsondeserializationexception.h>
+#include <qjsongenericregistration.h>
 #include <qjsonserializationexception.h>
 #include <qjsontypeconverter.h>
 #include <qjsontypeconverterfactory.h>
@@ -108,6 +109,31 @@ public:
     static void registerInverseTypedef(const char *canonicalName)
     {
         registerInverseTypedefImpl(qMetaTypeId<T>(), canonicalName);
+    }
+
+    //! Registers std::pair<T1, T2> (and QPair) for the pair converter; nested generic members too.
+    template <typename T1, typename T2>
+    static void registerPairConverters()
+    {
+        KorvexGenericRegistration::registerPair<T1, T2>();
+    }
+    //! Registers std::optional<T> for the optional converter; a nested generic T too.
+    template <typename T>
+    static void registerOptionalConverters()
+    {
+        KorvexGenericRegistration::registerOptional<T>();
+    }
+    //! Registers std::tuple<Ts...> for the tuple converter; nested generic elements too.
+    template <typename... Ts>
+    static void registerTupleConverters()
+    {
+        KorvexGenericRegistration::registerTuple<Ts...>();
+    }
+    //! Registers std::variant<Ts...> for the variant converter; nested generic alternatives too.
+    template <typename... Ts>
+    static void registerVariantConverters()
+    {
+        KorvexGenericRegistration::registerVariant<Ts...>();
     }
 
     QJsonValue serialize(const QVariant &data) const;

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#include "qjsonstdoptionalconverter.h"
+
+#include <qjsonserializationexception.h>
+
+const QRegularExpression QJsonStdOptionalConverter::optionalTypeRegex(
+    QStringLiteral(R"(^std::optional<\s*(.*?)\s*>$)"));
+
+namespace {
+
+QByteArray registeredName(int typeId)
+{
+    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
+}
+
+} // namespace
+
+QJsonStdOptionalConverter::QJsonStdOptionalConverter() = default;
+
+QJsonStdOptionalConverter::~QJsonStdOptionalConverter() = default;
+
+bool QJsonStdOptionalConverter::canConvert(int metaTypeId) const
+{
+    return optionalTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+}
+
+QList<QJsonValue::Type> QJsonStdOptionalConverter::jsonTypes() const
+{
+    static const QList<QJsonValue::Type> types{QJsonValue::Null, QJsonValue::Bool, QJsonValue::Double,
+                                               QJsonValue::String, QJsonValue::Array, QJsonValue::Object};
+    return types;
+}
+
+QJsonValue QJsonStdOptionalConverter::serialize(int propertyType, const QVariant &value,
+                                                const SerializationHelper *helper) const
+{
+    const QMetaType variantType = QMetaType::fromType<QVariant>();
+    QVariant converted = value;
+    if (!converted.canConvert(variantType) || !converted.convert(variantType)) {
+        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+                                          + " to a QVariant. Make shure to register optional types via "
+                                            "QJsonSerializer::registerOptionalConverters");
+    }
+    const QVariant &held = converted.userType() == QMetaType::QVariant
+                               ? *static_cast<const QVariant *>(converted.constData())
+                               : converted;
+    if (held.userType() == QMetaType::Nullptr)
+        return QJsonValue::Null;
+
+    const int subtype = getSubtype(propertyType);
+    if (held.userType() != subtype) {
+        throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
+                                          + registeredName(held.userType()) + ", which is not the optionals value type ("
+                                          + registeredName(subtype) + ")");
+    }
+    return helper->serializeSubtype(subtype, held, QByteArrayLiteral("value"));
+}
+
+QVariant QJsonStdOptionalConverter::deserialize(int propertyType, const QJsonValue &value, QObject *parent,
+                                                const SerializationHelper *helper) const
+{
+    QVariant inner = value.isNull()
+                         ? QVariant::fromValue(nullptr)
+                         : helper->deserializeSubtype(getSubtype(propertyType), value, parent, QByteArrayLiteral("value"));
+    // QVariant::fromValue() would unwrap the inner value; the serializer expects it wrapped.
+    return QVariant(QMetaType::fromType<QVariant>(), &inner);
+}
+
+int QJsonStdOptionalConverter::getSubtype(int propertyType) const
+{
+    const auto match = optionalTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(propertyType)));
+    if (!match.hasMatch())
+        return QMetaType::UnknownType;
+    return QMetaType::fromName(match.capturedView(1).toUtf8().trimmed()).id();
+}

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#include "qjsonstdvariantconverter.h"
+
+#include <qjsondeserializationexception.h>
+#include <qjsonserializationexception.h>
+
+const QRegularExpression QJsonStdVariantConverter::variantTypeRegex(
+    QStringLiteral(R"(^std::variant<(\s*.*?\s*(?:,\s*.*?\s*)*)>$)"));
+
+namespace {
+
+QByteArray registeredName(int typeId)
+{
+    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
+}
+
+QByteArray alternativeHint(int typeId)
+{
+    return '<' + registeredName(typeId) + '>';
+}
+
+} // namespace
+
+QJsonStdVariantConverter::QJsonStdVariantConverter() = default;
+
+QJsonStdVariantConverter::~QJsonStdVariantConverter() = default;
+
+bool QJsonStdVariantConverter::canConvert(int metaTypeId) const
+{
+    return variantTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+}
+
+QList<QJsonValue::Type> QJsonStdVariantConverter::jsonTypes() const
+{
+    static const QList<QJsonValue::Type> types{QJsonValue::Null, QJsonValue::Bool, QJsonValue::Double,
+                                               QJsonValue::String, QJsonValue::Array, QJsonValue::Object};
+    return types;
+}
+
+QJsonValue QJsonStdVariantConverter::serialize(int propertyType, const QVariant &value,
+                                               const SerializationHelper *helper) const
+{
+    const QMetaType variantType = QMetaType::fromType<QVariant>();
+    QVariant converted = value;
+    if (!converted.canConvert(variantType) || !converted.convert(variantType)) {
+        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+                                          + " to a QVariant. Make shure to register variant types via "
+                                            "QJsonSerializer::registerVariantConverters");
+    }
+    const QVariant &held = converted.userType() == QMetaType::QVariant
+                               ? *static_cast<const QVariant *>(converted.constData())
+                               : converted;
+
+    const QList<int> types = getSubtypes(propertyType);
+    const int heldType = held.userType();
+    if (!types.contains(heldType)) {
+        throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
+                                          + registeredName(heldType) + ", which is not a type of the given variant");
+    }
+    return helper->serializeSubtype(heldType, held, alternativeHint(heldType));
+}
+
+QVariant QJsonStdVariantConverter::deserialize(int propertyType, const QJsonValue &value, QObject *parent,
+                                               const SerializationHelper *helper) const
+{
+    const QList<int> types = getSubtypes(propertyType);
+    for (const int type : types) {
+        QVariant result;
+        try {
+            result = helper->deserializeSubtype(type, value, parent, alternativeHint(type));
+        } catch (const QJsonDeserializationException &) {
+            // This alternative does not read the value; its trace frame is closed already.
+            continue;
+        }
+        // QVariant::fromValue() would unwrap the result; the serializer expects it wrapped.
+        return QVariant(QMetaType::fromType<QVariant>(), &result);
+    }
+    throw QJsonDeserializationException("Failed to deserialze value to " + registeredName(propertyType)
+                                        + " because all possible sub-type converters rejected the passed value.");
+}
+
+QList<int> QJsonStdVariantConverter::getSubtypes(int propertyType) const
+{
+    const auto match = variantTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(propertyType)));
+    if (!match.hasMatch())
+        return {};
+    // A plain split: an alternative whose name holds a comma yields several unknown parts.
+    const auto parts = match.capturedView(1).split(u',');
+    QList<int> types;
+    types.reserve(parts.size());
+    for (const auto &part : parts)
+        types.append(QMetaType::fromName(part.toUtf8().trimmed()).id());
+    return types;
+}
