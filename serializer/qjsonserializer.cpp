@@ -542,7 +542,8 @@ QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue 
     else
         result = deserializeValue(propertyType, value);
 
-    if (propertyType == QMetaType::UnknownType)
+    // Qt converts nothing to QVariant itself, and a QVariant target takes any value as it is.
+    if (propertyType == QMetaType::UnknownType || propertyType == QMetaType::QVariant)
         return result;
 
     const bool nullIntoString = propertyType == QMetaType::QString && value.isNull();

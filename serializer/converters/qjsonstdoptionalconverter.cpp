@@ -50,7 +50,8 @@ QJsonValue QJsonStdOptionalConverter::serialize(int propertyType, const QVariant
         return QJsonValue::Null;
 
     const int subtype = getSubtype(propertyType);
-    if (held.userType() != subtype) {
+    // A held value is never itself a QVariant, so std::optional<QVariant> takes whatever it holds.
+    if (held.userType() != subtype && subtype != QMetaType::QVariant) {
         throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
                                           + registeredName(held.userType()) + ", which is not the optionals value type ("
                                           + registeredName(subtype) + ")");

@@ -54,10 +54,14 @@ QJsonValue QJsonStdVariantConverter::serialize(int propertyType, const QVariant 
                                : converted;
 
     const QList<int> types = getSubtypes(propertyType);
-    const int heldType = held.userType();
+    int heldType = held.userType();
     if (!types.contains(heldType)) {
-        throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
-                                          + registeredName(heldType) + ", which is not a type of the given variant");
+        // A held value is never itself a QVariant: a QVariant alternative takes any value the others do not.
+        if (!types.contains(QMetaType::QVariant)) {
+            throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
+                                              + registeredName(heldType) + ", which is not a type of the given variant");
+        }
+        heldType = QMetaType::QVariant;
     }
     return helper->serializeSubtype(heldType, held, alternativeHint(heldType));
 }
