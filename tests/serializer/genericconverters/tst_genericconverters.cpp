@@ -5,6 +5,7 @@
 #include <qjsonpairconverter.h>
 #include <qjsonserializer.h>
 #include <qjsonstdoptionalconverter.h>
+#include <qjsonstdtupleconverter.h>
 #include <qjsonstdvariantconverter.h>
 
 #include <QtCore/qjsonarray.h>
@@ -110,7 +111,7 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void registeringTwiceIsHarmless();
-    void variantTargetTakesValueAsIs();
+    void qvariantTargetTakesValueAsIs();
 
     void variantFirstThatReads_data();
     void variantFirstThatReads();
@@ -124,8 +125,8 @@ private Q_SLOTS:
     void pairSizeError();
     void tupleCountMismatch_data();
     void tupleCountMismatch();
-    void heldValueMismatch_data();
-    void heldValueMismatch();
+    void directCallErrors_data();
+    void directCallErrors();
     void unregisteredTypes_data();
     void unregisteredTypes();
 
@@ -240,7 +241,7 @@ void tst_GenericConverters::registeringTwiceIsHarmless()
     QCOMPARE(serializer.deserialize(serializer.serialize(pair), pair.userType()), pair);
 }
 
-void tst_GenericConverters::variantTargetTakesValueAsIs()
+void tst_GenericConverters::qvariantTargetTakesValueAsIs()
 {
     // Members of type QVariant are read with that type id; Qt itself converts nothing to QVariant.
     const QVariant text = serializer.deserialize(QJsonValue(QStringLiteral("x")), QMetaType::QVariant);
@@ -414,32 +415,48 @@ void tst_GenericConverters::tupleCountMismatch()
         QCOMPARE(messageOf([&] { serializer.deserialize(json, typeId); }), message);
 }
 
-void tst_GenericConverters::heldValueMismatch_data()
+void tst_GenericConverters::directCallErrors_data()
 {
     QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("optional") << QByteArray("Failed to serialize with error: Invalid value given for type "
-                                            "std::optional<int> - was QString, which is not the optionals value type (int)");
-    QTest::newRow("variant") << QByteArray("Failed to serialize with error: Invalid value given for type "
-                                           "std::variant<int,QString> - was double, which is not a type of the given variant");
+    // Only a caller handing values straight to a converter can reach these.
+    QTest::newRow("optional holds another type")
+        << QByteArray("Failed to serialize with error: Invalid value given for type std::optional<int> - was QString, "
+                      "which is not the optionals value type (int)");
+    QTest::newRow("variant holds no alternative")
+        << QByteArray("Failed to serialize with error: Invalid value given for type std::variant<int,QString> - was "
+                      "double, which is not a type of the given variant");
+    QTest::newRow("tuple write without types")
+        << QByteArray("Failed to serialize with error: Failed to extract element types from int");
+    QTest::newRow("tuple read without types")
+        << QByteArray("Failed to deserialize with error: Failed to extract element types from int");
+    QTest::newRow("pair read from a non-array")
+        << QByteArray("Failed to deserialize with error: Json array must have exactly 2 elements to be read as a pair");
 }
 
-void tst_GenericConverters::heldValueMismatch()
+void tst_GenericConverters::directCallErrors()
 {
     QFETCH(QByteArray, message);
 
-    // Only a caller handing the generic form straight to the converter can get this wrong.
     const QJsonTypeConverter::SerializationHelper *helper = &serializer;
-    if (QByteArray(QTest::currentDataTag()) == "optional") {
-        QJsonStdOptionalConverter converter;
-        QCOMPARE(messageOf([&] {
-                     converter.serialize(qMetaTypeId<std::optional<int>>(), wrapped(QStringLiteral("no")), helper);
-                 }),
-                 message);
+    const QByteArray row = QTest::currentDataTag();
+    std::function<void()> call;
+    if (row == "optional holds another type") {
+        call = [&] {
+            QJsonStdOptionalConverter().serialize(qMetaTypeId<std::optional<int>>(), wrapped(QStringLiteral("no")), helper);
+        };
+    } else if (row == "variant holds no alternative") {
+        call = [&] { QJsonStdVariantConverter().serialize(qMetaTypeId<IntOrString>(), wrapped(2.5), helper); };
+    } else if (row == "tuple write without types") {
+        call = [&] { QJsonStdTupleConverter().serialize(QMetaType::Int, QVariant(1), helper); };
+    } else if (row == "tuple read without types") {
+        call = [&] { QJsonStdTupleConverter().deserialize(QMetaType::Int, QJsonArray{1}, nullptr, helper); };
     } else {
-        QJsonStdVariantConverter converter;
-        QCOMPARE(messageOf([&] { converter.serialize(qMetaTypeId<IntOrString>(), wrapped(2.5), helper); }), message);
+        call = [&] {
+            QJsonPairConverter().deserialize(qMetaTypeId<std::pair<int, QString>>(), QJsonValue(1), nullptr, helper);
+        };
     }
+    QCOMPARE(messageOf(call), message);
 }
 
 void tst_GenericConverters::unregisteredTypes_data()
