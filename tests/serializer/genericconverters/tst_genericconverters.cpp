@@ -145,6 +145,7 @@ void tst_GenericConverters::initTestCase()
     QJsonSerializer::registerPairConverters<Opaque, int>();
     QJsonSerializer::registerPairConverters<int, IntOrString>();
     QJsonSerializer::registerPairConverters<int, IntOrProbe>();
+    QJsonSerializer::registerPairConverters<QByteArray, QSize>();
     QJsonSerializer::registerOptionalConverters<int>();
     QJsonSerializer::registerOptionalConverters<QString>();
     QJsonSerializer::registerOptionalConverters<std::pair<int, QString>>();
@@ -209,6 +210,9 @@ void tst_GenericConverters::roundTrip_data()
     QTest::newRow("variant of optional") << value(IntOrNoString(std::optional<QString>()))
                                          << QJsonValue(QJsonValue::Null);
 
+    QTest::newRow("members through their converters")
+        << value(std::pair<QByteArray, QSize>(QByteArrayLiteral("ab"), QSize(1, 2)))
+        << QJsonValue(QJsonArray{QStringLiteral("YWI="), QJsonObject{{QStringLiteral("width"), 1}, {QStringLiteral("height"), 2}}});
     QTest::newRow("tuple of QVariant") << value(std::tuple<QVariant, int>(QStringLiteral("any"), 2))
                                        << QJsonValue(QJsonArray{QStringLiteral("any"), 2});
     QTest::newRow("optional QVariant") << value(std::optional<QVariant>(QVariant(true))) << QJsonValue(true);
