@@ -6,6 +6,9 @@
 #include "qjsonexceptioncontext.h"
 #include "qjsontypeconverterstandardfactory.h"
 
+#include <qjsongadgetconverter.h>
+#include <qjsonobjectconverter.h>
+
 #include <QtCore/qbuffer.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -37,8 +40,8 @@ QSharedPointer<QJsonTypeConverterFactory> builtinFactory()
 QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
 {
     return {
-        //  1  QJsonObjectConverter
-        //  2  QJsonGadgetConverter
+        builtinFactory<QJsonObjectConverter>(), //  1
+        builtinFactory<QJsonGadgetConverter>(), //  2
         //  3  QJsonMapConverter
         //  4  QJsonMultiMapConverter
         //  5  QJsonListConverter
