@@ -18,7 +18,8 @@ class EnumHolder
 {
     Q_GADGET
 public:
-    enum Plain { Zero = 0, One = 1, Two = 2 };
+    // A fixed underlying type makes Plain(9), a value without a key, well defined.
+    enum Plain : int { Zero = 0, One = 1, Two = 2 };
     Q_ENUM(Plain)
     enum Option { None = 0x0, A = 0x1, B = 0x2, C = 0x4 };
     Q_DECLARE_FLAGS(Options, Option)
