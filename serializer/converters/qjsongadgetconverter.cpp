@@ -126,25 +126,25 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const auto flags = QJsonSerializer::ValidationFlags(helper->getProperty("validationFlags").toInt());
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
 
-    const QJsonPropertyKeys keys(metaObject, json);
-    qsizetype position = 0;
-    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it, ++position) {
-        const int index = keys.propertyAt(position);
+    const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
+    QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
+    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index < 0) {
-            if (noExtraProperties) {
-                throw QJsonDeserializationException("Found extra property " + it.key().toUtf8()
-                                                    + " but extra properties are not allowed");
-            }
+            if (noExtraProperties)
+                throw QJsonDeserializationException("Found extra property " + key.toUtf8() + " but extra properties are not allowed");
             continue;
         }
         const QMetaProperty property = metaObject->property(index);
         // A write Qt refuses (read-only, not convertible) is skipped on purpose.
         property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), nullptr));
+        required.markFound(index);
     }
 
-    if (flags.testFlag(QJsonSerializer::AllProperties)) {
+    if (allProperties) {
         const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
-        const QByteArrayList missing = keys.missingNames(metaObject, json, 0, [ignoreStored](const QMetaProperty &property) {
+        const QByteArrayList missing = required.missingNames(metaObject, 0, [ignoreStored](const QMetaProperty &property) {
             return ignoreStored || property.isStored();
         });
         if (!missing.isEmpty()) {

@@ -152,11 +152,12 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         throw QJsonDeserializationException(QByteArray("Unable to get metaobject for type ") + metaType.name());
 
     const QJsonObject json = value.toObject();
-    qsizetype classPosition = -1;
+    // The "@class" key once it has chosen the class; otherwise it is an ordinary key.
+    auto classIt = json.constEnd();
     if (polymorphing != QJsonSerializer::Disabled) {
-        const auto classIt = json.constFind(QLatin1String("@class"));
-        if (classIt != json.constEnd()) {
-            const QByteArray className = classIt.value().toString().toUtf8() + '*';
+        const auto found = json.constFind(QLatin1String("@class"));
+        if (found != json.constEnd()) {
+            const QByteArray className = found.value().toString().toUtf8() + '*';
             const QMetaObject *requested = QMetaType::fromName(className).metaObject();
             if (!requested) {
                 throw QJsonDeserializationException("Unable to find class requested from json \"@class\" property: "
@@ -167,7 +168,7 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
                                                     + ", does not inhert the property type " + metaType.name());
             }
             metaObject = requested;
-            classPosition = classIt - json.constBegin();
+            classIt = found;
         } else if (polymorphing == QJsonSerializer::Forced) {
             throw QJsonDeserializationException(
                 "Json does not contain the \"@class\" field, but forced polymorphism requires it");
@@ -182,30 +183,32 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
     }
 
     const bool noExtraProperties = validationFlags.testFlag(QJsonSerializer::NoExtraProperties);
-    const QJsonPropertyKeys keys(metaObject, json);
-    qsizetype position = 0;
-    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it, ++position) {
-        if (position == classPosition)
+    const bool allProperties = validationFlags.testFlag(QJsonSerializer::AllProperties);
+    QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
+    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+        if (it == classIt)
             continue;
-        const int index = keys.propertyAt(position);
+        const QString key = it.key();
+        const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index >= 0) {
             const QMetaProperty property = metaObject->property(index);
             // Same as setProperty() under the name, without looking the name up again.
             property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get()));
+            required.markFound(index);
             continue;
         }
-        const QByteArray key = it.key().toUtf8();
+        const QByteArray name = key.toUtf8();
         if (noExtraProperties)
-            throw QJsonDeserializationException("Found extra property " + key + " but extra properties are not allowed");
-        object->setProperty(key.constData(), helper->deserializeSubtype(QMetaType::UnknownType, it.value(), object.get(), key));
+            throw QJsonDeserializationException("Found extra property " + name + " but extra properties are not allowed");
+        object->setProperty(name.constData(), helper->deserializeSubtype(QMetaType::UnknownType, it.value(), object.get(), name));
     }
 
-    if (validationFlags.testFlag(QJsonSerializer::AllProperties)) {
+    if (allProperties) {
         const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
-        const QByteArrayList missing = keys.missingNames(metaObject, json, startIndex(keepObjectName),
-                                                         [ignoreStored](const QMetaProperty &property) {
-                                                             return ignoreStored || property.isStored();
-                                                         });
+        const QByteArrayList missing = required.missingNames(metaObject, startIndex(keepObjectName),
+                                                             [ignoreStored](const QMetaProperty &property) {
+                                                                 return ignoreStored || property.isStored();
+                                                             });
         if (!missing.isEmpty()) {
             throw QJsonDeserializationException(QByteArray("Not all properties for ") + metaObject->className()
                                                 + " are present in the json object Missing properties: "

@@ -20,62 +20,84 @@
 
 #include <algorithm>
 
-/*
-    The keys of a JSON object matched to the properties of a meta-object, by position in
-    the object's own key order. Matching looks each property name up in the object, so
-    no key is turned into a QString or QByteArray on the way; a key that names no property
-    is only spelled out when someone asks for it.
-*/
-class QJsonPropertyKeys
+// Property names as JSON keys and back, without a heap copy of the name on the common path.
+namespace QJsonPropertyKeys {
+
+inline bool isAscii(const char *name)
 {
-public:
-    QJsonPropertyKeys(const QMetaObject *metaObject, const QJsonObject &object)
-        : m_properties(object.size())
-    {
-        std::fill(m_properties.begin(), m_properties.end(), -1);
-        if (object.isEmpty())
-            return;
-        // Most derived class first and the first match within a class wins, as in
-        // QMetaObject::indexOfProperty, so a shadowing property hides the inherited one.
-        for (const QMetaObject *klass = metaObject; klass; klass = klass->superClass()) {
-            for (int index = klass->propertyOffset(), end = klass->propertyCount(); index < end; ++index) {
-                const auto it = find(object, klass->property(index).name());
-                if (it == object.constEnd())
-                    continue;
-                int &slot = m_properties[it - object.constBegin()];
-                if (slot < 0)
-                    slot = index;
-            }
+    for (; *name; ++name) {
+        if (uchar(*name) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+inline void insert(QJsonObject &object, const char *name, const QJsonValue &value)
+{
+    if (Q_LIKELY(isAscii(name)))
+        object.insert(QLatin1String(name), value);
+    else
+        object.insert(QString::fromUtf8(name), value);
+}
+
+//! QMetaObject::indexOfProperty() of \a key in UTF-8; short ASCII keys are narrowed on the stack.
+inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
+{
+    char buffer[64];
+    const qsizetype size = key.size();
+    if (size < qsizetype(sizeof(buffer))) {
+        const QChar *chars = key.constData();
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = chars[i].unicode();
+            if (c == 0 || c >= 0x80)
+                break;
+            buffer[i] = char(c);
+        }
+        if (i == size) {
+            buffer[size] = '\0';
+            return metaObject->indexOfProperty(buffer);
         }
     }
+    return metaObject->indexOfProperty(key.toUtf8().constData());
+}
 
-    //! The property index for the key at \a position, -1 for a key that names none.
-    int propertyAt(qsizetype position) const { return m_properties[position]; }
+/*
+    Tracks which properties a JSON object named, for the check that all required ones are
+    there. Costs nothing unless the check is on.
+*/
+class RequiredProperties
+{
+public:
+    RequiredProperties(const QMetaObject *metaObject, bool enabled)
+        : m_found(enabled ? metaObject->propertyCount() : 0)
+    {
+        std::fill(m_found.begin(), m_found.end(), false);
+    }
+
+    void markFound(int index)
+    {
+        if (!m_found.isEmpty())
+            m_found[index] = true;
+    }
 
     /*!
         The names, without repeats, of the properties from index \a first on that \a required
-        accepts and that no key names, in property order.
+        accepts and that no key named, in property order.
     */
     template <typename Required>
-    QByteArrayList missingNames(const QMetaObject *metaObject, const QJsonObject &object, int first,
-                                Required required) const
+    QByteArrayList missingNames(const QMetaObject *metaObject, int first, Required required) const
     {
-        const int count = metaObject->propertyCount();
-        QVarLengthArray<bool, 64> present(count);
-        std::fill(present.begin(), present.end(), false);
-        for (const int index : m_properties) {
-            if (index >= 0)
-                present[index] = true;
-        }
         QByteArrayList missing;
-        for (int index = first; index < count; ++index) {
-            if (present[index])
+        for (int index = first, count = int(m_found.size()); index < count; ++index) {
+            if (m_found[index])
                 continue;
             const QMetaProperty property = metaObject->property(index);
             if (!required(property))
                 continue;
-            // A property hidden by a derived one of the same name counts as present with it.
-            if (find(object, property.name()) != object.constEnd())
+            // A property hidden by a derived one of the same name is there when that one is.
+            const int visible = metaObject->indexOfProperty(property.name());
+            if (visible >= 0 && m_found[visible])
                 continue;
             const QByteArray name(property.name());
             if (!missing.contains(name))
@@ -84,32 +106,10 @@ public:
         return missing;
     }
 
-    static bool isAscii(const char *name)
-    {
-        for (; *name; ++name) {
-            if (uchar(*name) >= 0x80)
-                return false;
-        }
-        return true;
-    }
-
-    static QJsonObject::const_iterator find(const QJsonObject &object, const char *name)
-    {
-        if (Q_LIKELY(isAscii(name)))
-            return object.constFind(QLatin1String(name));
-        return object.constFind(QString::fromUtf8(name));
-    }
-
-    static void insert(QJsonObject &object, const char *name, const QJsonValue &value)
-    {
-        if (Q_LIKELY(isAscii(name)))
-            object.insert(QLatin1String(name), value);
-        else
-            object.insert(QString::fromUtf8(name), value);
-    }
-
 private:
-    QVarLengthArray<int, 32> m_properties;
+    QVarLengthArray<bool, 64> m_found;
 };
+
+} // namespace QJsonPropertyKeys
 
 #endif // QJSONPROPERTYKEYS_P_H
