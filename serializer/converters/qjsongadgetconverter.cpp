@@ -123,7 +123,7 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     }
 
     const QJsonObject json = value.toObject();
-    const auto flags = QJsonSerializer::ValidationFlags(helper->getProperty("validationFlags").toInt());
+    const auto flags = helper->getProperty("validationFlags").value<QJsonSerializer::ValidationFlags>();
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
 
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);

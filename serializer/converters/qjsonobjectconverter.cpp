@@ -96,7 +96,7 @@ QJsonValue QJsonObjectConverter::serialize(int propertyType, const QVariant &val
         return QJsonValue::Null;
 
     bool polymorphic = true;
-    switch (helper->getProperty("polymorphing").toInt()) {
+    switch (int(helper->getProperty("polymorphing").value<QJsonSerializer::Polymorphing>())) {
     case QJsonSerializer::Disabled:
         polymorphic = false;
         break;
@@ -143,9 +143,9 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         return toVariant(nullptr, flags);
     }
 
-    const auto validationFlags = QJsonSerializer::ValidationFlags::fromInt(helper->getProperty("validationFlags").toInt());
+    const auto validationFlags = helper->getProperty("validationFlags").value<QJsonSerializer::ValidationFlags>();
     const bool keepObjectName = helper->getProperty("keepObjectName").toBool();
-    const int polymorphing = helper->getProperty("polymorphing").toInt();
+    const int polymorphing = int(helper->getProperty("polymorphing").value<QJsonSerializer::Polymorphing>());
 
     const QMetaObject *metaObject = getMetaObject(propertyType);
     if (!metaObject)
@@ -176,7 +176,8 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
     }
 
     // Owned here until every key has been read: a failed read leaves nothing under the parent.
-    std::unique_ptr<QObject> object(metaObject->newInstance(Q_ARG(QObject *, parent)));
+    // The type name spelled as moc normalises it, so the constructor is found at the first try.
+    std::unique_ptr<QObject> object(metaObject->newInstance(QArgument<QObject *>("QObject*", parent)));
     if (!object) {
         throw QJsonDeserializationException(QByteArray("Failed to construct object of type ") + metaObject->className()
                                             + " (Does the constructor \"Q_INVOKABLE class(QObject*);\" exist?)");
