@@ -65,6 +65,13 @@ struct Attempt
     int v = 0;
 };
 
+} // namespace
+
+// Declared before the converter below asks for its id.
+Q_DECLARE_METATYPE(Attempt)
+
+namespace {
+
 class AttemptConverter : public QJsonTypeConverter
 {
 public:
@@ -91,8 +98,6 @@ public:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(Attempt)
 
 class tst_QJsonSerializer : public QObject
 {
