@@ -234,7 +234,8 @@ private Q_SLOTS:
     void nullPointers();
     void failedReadLeavesNothing_data();
     void failedReadLeavesNothing();
-    void unregisteredTrackingLeavesNoChild();
+    void unregisteredPointerLeavesNoChild_data();
+    void unregisteredPointerLeavesNoChild();
     void noMetaObject_data();
     void noMetaObject();
     void missingConversion();
@@ -664,14 +665,26 @@ void tst_ObjectConverter::failedReadLeavesNothing()
     QCOMPARE(Child::alive, before);
 }
 
-void tst_ObjectConverter::unregisteredTrackingLeavesNoChild()
+void tst_ObjectConverter::unregisteredPointerLeavesNoChild_data()
 {
+    QTest::addColumn<int>("typeId");
+    QTest::addColumn<QByteArray>("generic");
+
+    QTest::newRow("shared") << qMetaTypeId<QSharedPointer<Loose>>() << QByteArray("QSharedPointer<QObject>");
+    QTest::newRow("tracking") << qMetaTypeId<QPointer<Loose>>() << QByteArray("QPointer<QObject>");
+}
+
+void tst_ObjectConverter::unregisteredPointerLeavesNoChild()
+{
+    QFETCH(int, typeId);
+    QFETCH(QByteArray, generic);
+
     QJsonSerializer serializer;
     QObject owner;
-    QCOMPARE(messageOf([&] { serializer.deserialize(QJsonObject{}, qMetaTypeId<QPointer<Loose>>(), &owner); }),
-             QByteArray("Failed to deserialize with error: Failed to convert deserialized variant of type "
-                        "QPointer<QObject> to property type QPointer<Loose>. Make shure to register converters "
-                        "with the QJsonSerializer::register* methods"));
+    QCOMPARE(messageOf([&] { serializer.deserialize(QJsonObject{}, typeId, &owner); }),
+             "Failed to deserialize with error: Failed to convert deserialized variant of type " + generic
+                 + " to property type " + QMetaType(typeId).name()
+                 + ". Make shure to register converters with the QJsonSerializer::register* methods");
     QVERIFY(owner.children().isEmpty());
 }
 
