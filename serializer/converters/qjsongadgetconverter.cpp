@@ -125,15 +125,16 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const QJsonObject json = value.toObject();
     const auto flags = helper->getProperty("validationFlags").value<QJsonSerializer::ValidationFlags>();
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
-
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
     QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
     for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
         const QString key = it.key();
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index < 0) {
-            if (noExtraProperties)
-                throw QJsonDeserializationException("Found extra property " + key.toUtf8() + " but extra properties are not allowed");
+            if (noExtraProperties) {
+                throw QJsonDeserializationException("Found extra property " + key.toUtf8()
+                                                    + " but extra properties are not allowed");
+            }
             continue;
         }
         const QMetaProperty property = metaObject->property(index);
