@@ -8,11 +8,13 @@
 
 #include <qjsonbytearrayconverter.h>
 #include <qjsonchronodurationconverter.h>
+#include <qjsongadgetconverter.h>
 #include <qjsonjsonarrayconverter.h>
 #include <qjsonjsonobjectconverter.h>
 #include <qjsonjsonvalueconverter.h>
 #include <qjsonlineconverter.h>
 #include <qjsonlocaleconverter.h>
+#include <qjsonobjectconverter.h>
 #include <qjsonpairconverter.h>
 #include <qjsonpointconverter.h>
 #include <qjsonrectconverter.h>
@@ -54,8 +56,8 @@ QSharedPointer<QJsonTypeConverterFactory> builtinFactory()
 QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
 {
     return {
-        //  1  QJsonObjectConverter
-        //  2  QJsonGadgetConverter
+        builtinFactory<QJsonObjectConverter>(), //  1
+        builtinFactory<QJsonGadgetConverter>(), //  2
         //  3  QJsonMapConverter
         //  4  QJsonMultiMapConverter
         //  5  QJsonListConverter

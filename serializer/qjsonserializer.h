@@ -14,6 +14,7 @@
 #include <QtCore/qiodevice.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qobject.h>
+#include <QtCore/qpointer.h>
 #include <QtCore/qscopedpointer.h>
 #include <QtCore/qsharedpointer.h>
 
@@ -134,6 +135,41 @@ public:
     static void registerVariantConverters()
     {
         KorvexGenericRegistration::registerVariant<Ts...>();
+    }
+
+    /*!
+        Registers T* and the conversions between QSharedPointer<T> and QSharedPointer<QObject>
+        and between QPointer<T> and QPointer<QObject>, through which shared and tracking
+        pointers to T are written and read. Conversions already registered are left alone,
+        so calling it again is harmless.
+    */
+    template <typename T>
+    static void registerPointerConverters()
+    {
+        static_assert(std::is_base_of_v<QObject, T>, "registerPointerConverters needs a QObject subclass");
+        qRegisterMetaType<T *>();
+        qRegisterMetaType<QSharedPointer<T>>();
+        qRegisterMetaType<QPointer<T>>();
+        if constexpr (!std::is_same_v<T, QObject>) {
+            using Shared = QSharedPointer<T>;
+            using Tracking = QPointer<T>;
+            if (!QMetaType::hasRegisteredConverterFunction<Shared, QSharedPointer<QObject>>()) {
+                QMetaType::registerConverter<Shared, QSharedPointer<QObject>>(
+                    [](const Shared &pointer) { return pointer.template staticCast<QObject>(); });
+            }
+            if (!QMetaType::hasRegisteredConverterFunction<QSharedPointer<QObject>, Shared>()) {
+                QMetaType::registerConverter<QSharedPointer<QObject>, Shared>(
+                    [](const QSharedPointer<QObject> &pointer) { return qSharedPointerObjectCast<T>(pointer); });
+            }
+            if (!QMetaType::hasRegisteredConverterFunction<Tracking, QPointer<QObject>>()) {
+                QMetaType::registerConverter<Tracking, QPointer<QObject>>(
+                    [](const Tracking &pointer) { return QPointer<QObject>(pointer.data()); });
+            }
+            if (!QMetaType::hasRegisteredConverterFunction<QPointer<QObject>, Tracking>()) {
+                QMetaType::registerConverter<QPointer<QObject>, Tracking>(
+                    [](const QPointer<QObject> &pointer) { return Tracking(qobject_cast<T *>(pointer.data())); });
+            }
+        }
     }
 
     QJsonValue serialize(const QVariant &data) const;

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#include "qjsongadgetconverter.h"
+#include "qjsonpropertykeys_p.h"
+
+#include <qjsondeserializationexception.h>
+#include <qjsonserializationexception.h>
+#include <qjsonserializer.h>
+
+#include <QtCore/qset.h>
+
+#include <memory>
+
+namespace {
+
+// QMetaType(0) warns about an invalid type; a converter called directly may be handed 0.
+QMetaType metaTypeOf(int typeId)
+{
+    return typeId == QMetaType::UnknownType ? QMetaType() : QMetaType(typeId);
+}
+
+// Owns a gadget made on the heap until the read that fills it has succeeded.
+struct GadgetDeleter
+{
+    QMetaType type;
+    void operator()(void *gadget) const { type.destroy(gadget); }
+};
+
+} // namespace
+
+QJsonGadgetConverter::QJsonGadgetConverter() = default;
+
+QJsonGadgetConverter::~QJsonGadgetConverter() = default;
+
+bool QJsonGadgetConverter::canConvert(int metaTypeId) const
+{
+    // Qt flags these as gadgets without properties; their own converters or the fallback take them.
+    static const QSet<int> excludedTypes{QMetaType::QKeySequence, QMetaType::QFont, QMetaType::QLocale};
+    if (metaTypeId == QMetaType::UnknownType || excludedTypes.contains(metaTypeId))
+        return false;
+    return QMetaType(metaTypeId).flags() & (QMetaType::IsGadget | QMetaType::PointerToGadget);
+}
+
+QList<QJsonValue::Type> QJsonGadgetConverter::jsonTypes() const
+{
+    static const QList<QJsonValue::Type> types{QJsonValue::Object, QJsonValue::Null};
+    return types;
+}
+
+QJsonValue QJsonGadgetConverter::serialize(int propertyType, const QVariant &value,
+                                           const SerializationHelper *helper) const
+{
+    const QMetaType metaType = metaTypeOf(propertyType);
+    const QMetaObject *metaObject = metaType.metaObject();
+    if (!metaObject)
+        throw QJsonSerializationException(QByteArray("Unable to get metaobject for type ") + metaType.name());
+
+    // A value of the requested type is read in place; only another type needs a converted copy.
+    QVariant converted;
+    const QVariant *data = &value;
+    if (value.metaType() != metaType) {
+        converted = value;
+        if (!converted.convert(metaType))
+            throw QJsonSerializationException(QByteArray("Data is not of the required gadget type ") + metaType.name());
+        data = &converted;
+    }
+
+    const void *gadget = data->constData();
+    if (metaType.flags() & QMetaType::PointerToGadget) {
+        gadget = *static_cast<const void *const *>(gadget);
+        if (!gadget)
+            return QJsonValue::Null;
+    } else if (!gadget) {
+        throw QJsonSerializationException(QByteArray("Unable to get address of gadget ") + metaType.name());
+    }
+
+    const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
+    QJsonObject json;
+    for (int index = 0; index < metaObject->propertyCount(); ++index) {
+        const QMetaProperty property = metaObject->property(index);
+        if (!ignoreStored && !property.isStored())
+            continue;
+        QJsonPropertyKeys::insert(json, property.name(),
+                                  helper->serializeSubtype(property, property.readOnGadget(gadget)));
+    }
+    return json;
+}
+
+QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &value, QObject *,
+                                           const SerializationHelper *helper) const
+{
+    const QMetaType metaType = metaTypeOf(propertyType);
+    const QMetaObject *metaObject = metaType.metaObject();
+    if (!metaObject)
+        throw QJsonDeserializationException(QByteArray("Unable to get metaobject for gadget type") + metaType.name());
+
+    QVariant result;
+    void *gadget = nullptr;
+    std::unique_ptr<void, GadgetDeleter> ownedGadget(nullptr, GadgetDeleter{});
+    if (metaType.flags() & QMetaType::PointerToGadget) {
+        if (value.isNull()) {
+            void *const null = nullptr;
+            return QVariant(metaType, &null);
+        }
+        const QMetaType gadgetType = QMetaType::fromName(metaObject->className());
+        if (!gadgetType.isValid()) {
+            throw QJsonDeserializationException(QByteArray("Unable to get type of gadget from gadget-pointer type")
+                                                + metaType.name());
+        }
+        gadget = gadgetType.create();
+        ownedGadget = std::unique_ptr<void, GadgetDeleter>(gadget, GadgetDeleter{gadgetType});
+        result = QVariant(metaType, &gadget);
+    } else {
+        if (value.isNull())
+            return QVariant();
+        result = QVariant(metaType);
+        gadget = result.data();
+    }
+    if (!gadget) {
+        throw QJsonDeserializationException(QByteArray("Failed to construct gadget of type ") + metaType.name()
+                                            + ". Does is have a default constructor?");
+    }
+
+    const QJsonObject json = value.toObject();
+    const auto flags = helper->getProperty("validationFlags").value<QJsonSerializer::ValidationFlags>();
+    const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
+    const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
+    QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
+    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
+        if (index < 0) {
+            if (noExtraProperties) {
+                throw QJsonDeserializationException("Found extra property " + key.toUtf8()
+                                                    + " but extra properties are not allowed");
+            }
+            continue;
+        }
+        const QMetaProperty property = metaObject->property(index);
+        // A write Qt refuses (read-only, not convertible) is skipped on purpose.
+        property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), nullptr));
+        required.markFound(index);
+    }
+
+    if (allProperties) {
+        const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
+        const QByteArrayList missing = required.missingNames(metaObject, 0, [ignoreStored](const QMetaProperty &property) {
+            return ignoreStored || property.isStored();
+        });
+        if (!missing.isEmpty()) {
+            throw QJsonDeserializationException(QByteArray("Not all properties for ") + metaObject->className()
+                                                + " are present in the json object. Missing properties: "
+                                                + missing.join(", "));
+        }
+    }
+
+    ownedGadget.release();
+    return result;
+}
