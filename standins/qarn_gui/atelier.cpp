@@ -14,9 +14,11 @@
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdlib>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #  include <sys/resource.h>
@@ -61,20 +63,31 @@ void AtelierPrivate::armTestBehaviour()
     if (abortAfter >= 0)
         QTimer::singleShot(abortAfter, &app, [] { crash(); });
 
-    if (StandIn::envInt("VANTEL_STANDIN_QUIT_AFTER_FRAME", 0) == 0)
-        return;
+    const bool quitAfterFrame = StandIn::envInt("VANTEL_STANDIN_QUIT_AFTER_FRAME", 0) != 0;
+    const QString screenshot = qEnvironmentVariable("VANTEL_STANDIN_SCREENSHOT");
     auto *appEngine = qobject_cast<QQmlApplicationEngine *>(engine.data());
-    if (!appEngine)
+    if (!appEngine || (!quitAfterFrame && screenshot.isEmpty()))
         return;
     QObject::connect(appEngine, &QQmlApplicationEngine::objectCreated, &app,
-                     [this, code](QObject *object, const QUrl &) {
+                     [this, code, quitAfterFrame, screenshot](QObject *object, const QUrl &) {
         auto *window = qobject_cast<QQuickWindow *>(object);
         if (!window)
             return;
         // frameSwapped comes from the render thread when there is one.
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [code] {
-            StandIn::report(QStringLiteral("atelier.first_frame"));
-            QCoreApplication::exit(code);
+        // Several frames may be queued before the first one is handled.
+        auto seen = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app,
+                         [window, code, quitAfterFrame, screenshot, seen] {
+            if (*seen)
+                return;
+            *seen = true;
+            StandIn::report(QStringLiteral("atelier.first_frame"), {
+                {QStringLiteral("graphicsApi"), int(window->rendererInterface()->graphicsApi())},
+            });
+            if (!screenshot.isEmpty())
+                window->grabWindow().save(screenshot);
+            if (quitAfterFrame)
+                QCoreApplication::exit(code);
         }, Qt::QueuedConnection);
     });
 }
