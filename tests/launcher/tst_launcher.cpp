@@ -10,7 +10,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 
 namespace {
@@ -105,6 +107,7 @@ private slots:
     void loggingRules();
     void bundles_data();
     void bundles();
+    void openGLWindowOnX11();
 
 private:
     QString path(const QString &relative) const { return m_root->path() + QLatin1Char('/') + relative; }
@@ -213,8 +216,9 @@ void tst_Launcher::normalRun()
     QCOMPARE(term.value(QLatin1String("runningMarker")).toBool(), true);
     QCOMPARE(r.event(QStringLiteral("atelier.dtor")).value(QLatin1String("engineAlive")).toBool(true), false);
 
+    // The engine compiled the main window into this version's cache.
     const QString cacheDir = cacheDirUnder(workingDir());
-    QVERIFY(QFileInfo(cacheDir).isDir());
+    QVERIFY(!QDir(cacheDir).entryList({QStringLiteral("*.qmlc")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(cacheDir + QLatin1String("/.running")));
 
     const QStringList messages = r.launcherMessages();
@@ -457,6 +461,68 @@ void tst_Launcher::bundles()
         const QString name = bundleNames.at(i);
         QCOMPARE(messages.at(2 + i), QStringLiteral("load  \"%1\" %2").arg(name, present.contains(name) ? "true" : "false"));
     }
+}
+
+// Under X11 Qt Quick really renders through OpenGL (offscreen falls back to
+// software), so this is where the chosen graphics interface shows.
+void tst_Launcher::openGLWindowOnX11()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed");
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
+    QByteArray display;
+    QElapsedTimer wait;
+    wait.start();
+    while (!display.endsWith('\n') && wait.elapsed() < 20000 && server.state() == QProcess::Running) {
+        server.waitForReadyRead(500);
+        display += server.readAllStandardOutput();
+    }
+    const auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+        server.waitForFinished();
+    });
+    QVERIFY2(!display.trimmed().isEmpty(), server.readAllStandardError().constData());
+
+    // In a sanitizer build, two system-library findings concern this child
+    // only: libxkbcommon-x11 hands strndup() a counted, unterminated string,
+    // which strict string checks misread as an overflow, and Mesa's GL driver
+    // leaks from a module already unloaded at exit, which no suppression can
+    // name. The offscreen runs above keep both checks.
+    QString asanOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    asanOptions.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
+    asanOptions.replace(QLatin1String("detect_leaks=1"), QLatin1String("detect_leaks=0"));
+
+    const QString shot = path(QStringLiteral("window.png"));
+    const Run r = run({QStringLiteral("ASAN_OPTIONS=") + asanOptions,
+                       QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                       QStringLiteral("DISPLAY=:") + QString::fromLatin1(display.trimmed()),
+                       QStringLiteral("VANTEL_STANDIN_QUIT_AFTER_FRAME=1"),
+                       QStringLiteral("VANTEL_STANDIN_SCREENSHOT=") + shot});
+    QCOMPARE(r.exitStatus, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.calls(), fullCallOrder);
+    constexpr int openGL = 3; // QSGRendererInterface::OpenGL
+    QCOMPARE(r.event(QStringLiteral("atelier.first_frame")).value(QLatin1String("graphicsApi")).toInt(), openGL);
+
+    // The main window of the bundle: its background, with light text in the middle.
+    const QImage image(shot);
+    QCOMPARE(image.size(), QSize(800, 600));
+    QCOMPARE(image.pixelColor(5, 5).name(), QStringLiteral("#1f2630"));
+    int light = 0;
+    for (int x = 200; x < 600; ++x) {
+        if (image.pixelColor(x, 285).lightness() > 200)
+            ++light;
+    }
+    QVERIFY2(light > 10, qPrintable(QString::number(light)));
 }
 
 QTEST_GUILESS_MAIN(tst_Launcher)
