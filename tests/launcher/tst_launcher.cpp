@@ -176,7 +176,7 @@ Run tst_Launcher::run(const QStringList &settings, const QStringList &arguments,
         qWarning() << "could not start" << program << process.errorString();
         return result;
     }
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(30000)) {
         qWarning() << "launcher did not finish; killing it";
         process.kill();
         process.waitForFinished();
