@@ -52,8 +52,7 @@ AtelierPrivate::AtelierPrivate(int &argc, char **argv)
 // the window stays until the user closes it.
 void AtelierPrivate::armTestBehaviour()
 {
-    exitCode = StandIn::envInt("VANTEL_STANDIN_EXIT_CODE", 0);
-    const int code = exitCode;
+    const int code = StandIn::envInt("VANTEL_STANDIN_EXIT_CODE", 0);
 
     const int quitAfter = StandIn::envInt("VANTEL_STANDIN_QUIT_AFTER_MS", -1);
     if (quitAfter >= 0)

@@ -25,7 +25,6 @@ public:
 
     QApplication app;
     QPointer<QQmlEngine> engine;
-    int exitCode = 0;
 };
 
 #endif // ATELIER_P_H
