@@ -39,6 +39,7 @@
 QReadWriteLock QJsonSerializerPrivate::typedefLock;
 QHash<int, QByteArray> QJsonSerializerPrivate::typedefMapping;
 QReadWriteLock QJsonSerializerPrivate::factoryLock;
+QAtomicInt QJsonSerializerPrivate::typedefsRegistered;
 
 namespace {
 
@@ -136,12 +137,22 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
 
 QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
 {
-    QReadLocker locker(&typedefLock);
-    if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
-        return *it;
+    // Every lookup miss asks each name-matching converter for the name, so the common case
+    // (no typedef registered, a type of Qt's own) takes no lock and copies nothing.
+    if (typedefsRegistered.loadAcquire()) {
+        QReadLocker locker(&typedefLock);
+        if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
+            return *it;
+    }
     if (propertyTypeId == QMetaType::UnknownType)
         return {};
-    return QByteArray(QMetaType(propertyTypeId).name());
+    const char *name = QMetaType(propertyTypeId).name();
+    if (!name)
+        return {};
+    // Qt's built-in types keep their names in static storage for the life of the process.
+    if (propertyTypeId < QMetaType::User)
+        return QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
+    return QByteArray(name);
 }
 
 // ---- QJsonSerializer: converters and settings ---------------------------------------------
@@ -189,6 +200,7 @@ void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normali
 {
     QWriteLocker locker(&QJsonSerializerPrivate::typedefLock);
     QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
+    QJsonSerializerPrivate::typedefsRegistered.storeRelease(1);
 }
 
 template <typename T, typename Signal>

@@ -27,6 +27,7 @@ public:
     // converterLock before factoryLock; writers take one lock only.
     static QReadWriteLock typedefLock;
     static QHash<int, QByteArray> typedefMapping;
+    static QAtomicInt typedefsRegistered; // set once the first typedef is in typedefMapping
     static QReadWriteLock factoryLock;
     static QList<QSharedPointer<QJsonTypeConverterFactory>> typeConverterFactories;
 
