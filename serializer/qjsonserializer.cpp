@@ -6,6 +6,10 @@
 #include "qjsonexceptioncontext.h"
 #include "qjsontypeconverterstandardfactory.h"
 
+#include <qjsonlistconverter.h>
+#include <qjsonmapconverter.h>
+#include <qjsonmultimapconverter.h>
+
 #include <QtCore/qbuffer.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -39,9 +43,9 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
     return {
         //  1  QJsonObjectConverter
         //  2  QJsonGadgetConverter
-        //  3  QJsonMapConverter
-        //  4  QJsonMultiMapConverter
-        //  5  QJsonListConverter
+        builtinFactory<QJsonMapConverter>(), // 03
+        builtinFactory<QJsonMultiMapConverter>(), // 04
+        builtinFactory<QJsonListConverter>(), // 05
         //  6  QJsonJsonValueConverter
         //  7  QJsonJsonObjectConverter
         //  8  QJsonJsonArrayConverter
