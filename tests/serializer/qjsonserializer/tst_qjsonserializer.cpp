@@ -470,8 +470,8 @@ void tst_QJsonSerializer::enumWrite_data()
 
     QTest::newRow("plain") << QByteArray("plain") << QVariant::fromValue(EnumHolder::Two) << QJsonValue(2)
                            << QJsonValue(QStringLiteral("Two"));
-    QTest::newRow("plain without key") << QByteArray("plain") << QVariant::fromValue(EnumHolder::Plain(9))
-                                       << QJsonValue(9) << QJsonValue(QString());
+    QTest::newRow("plain without key") << QByteArray("plain") << QVariant::fromValue(EnumHolder::Plain(3))
+                                       << QJsonValue(3) << QJsonValue(QString());
     QTest::newRow("two flags") << QByteArray("options")
                                << QVariant::fromValue(EnumHolder::Options(EnumHolder::A | EnumHolder::C))
                                << QJsonValue(5) << QJsonValue(QStringLiteral("A|C"));
