@@ -14,6 +14,12 @@ struct Opaque
 };
 Q_DECLARE_METATYPE(Opaque)
 
+struct Attempt
+{
+    int v = 0;
+};
+Q_DECLARE_METATYPE(Attempt)
+
 class EnumHolder
 {
     Q_GADGET
@@ -59,11 +65,6 @@ QByteArray messageOf(const std::function<void()> &call)
 }
 
 // Reads a nested int strictly and swallows the failure, as a converter trying alternatives does.
-struct Attempt
-{
-    int v = 0;
-};
-
 class AttemptConverter : public QJsonTypeConverter
 {
 public:
@@ -90,8 +91,6 @@ public:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(Attempt)
 
 class tst_QJsonSerializer : public QObject
 {
