@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 // Types that no converter and no Qt conversion takes.
 struct Opaque
@@ -147,6 +148,7 @@ private Q_SLOTS:
 
     void elementFailureTrace_data();
     void elementFailureTrace();
+    void elementWriteFailureTrace();
     void notConvertible_data();
     void notConvertible();
 
@@ -333,8 +335,12 @@ void tst_ContainerConverters::elementFailureTrace()
     } catch (const QJsonDeserializationException &e) {
         QCOMPARE(traceNames(e), trace);
     }
+}
 
-    // Writing: an element that nothing can write.
+void tst_ContainerConverters::elementWriteFailureTrace()
+{
+    // An element that nothing can write.
+    QJsonSerializer serializer;
     try {
         serializer.serialize(QVariant::fromValue(QList<Opaque>{{}, {}}));
         QFAIL("no exception");
