@@ -13,7 +13,10 @@
 #include <qjsonjsonobjectconverter.h>
 #include <qjsonjsonvalueconverter.h>
 #include <qjsonlineconverter.h>
+#include <qjsonlistconverter.h>
 #include <qjsonlocaleconverter.h>
+#include <qjsonmapconverter.h>
+#include <qjsonmultimapconverter.h>
 #include <qjsonobjectconverter.h>
 #include <qjsonpairconverter.h>
 #include <qjsonpointconverter.h>
@@ -59,13 +62,13 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
     return {
         builtinFactory<QJsonObjectConverter>(), //  1
         builtinFactory<QJsonGadgetConverter>(), //  2
-        //  3  QJsonMapConverter
-        //  4  QJsonMultiMapConverter
-        //  5  QJsonListConverter
-        builtinFactory<QJsonJsonValueConverter>(), // 6
-        builtinFactory<QJsonJsonObjectConverter>(), // 7
-        builtinFactory<QJsonJsonArrayConverter>(), // 8
-        builtinFactory<QJsonPairConverter>(), // 9
+        builtinFactory<QJsonMapConverter>(), //  3
+        builtinFactory<QJsonMultiMapConverter>(), //  4
+        builtinFactory<QJsonListConverter>(), //  5
+        builtinFactory<QJsonJsonValueConverter>(), //  6
+        builtinFactory<QJsonJsonObjectConverter>(), //  7
+        builtinFactory<QJsonJsonArrayConverter>(), //  8
+        builtinFactory<QJsonPairConverter>(), //  9
         builtinFactory<QJsonBytearrayConverter>(), // 10
         builtinFactory<QJsonVersionNumberConverter>(), // 11
         builtinFactory<QJsonSizeConverter>(), // 12

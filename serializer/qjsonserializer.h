@@ -5,6 +5,7 @@
 #define QJSONSERIALIZER_H
 
 #include <korvex_export.h>
+#include <korvexcontainerconversions.h>
 #include <qjsondeserializationexception.h>
 #include <qjsongenericregistration.h>
 #include <qjsonserializationexception.h>
@@ -110,6 +111,28 @@ public:
     static void registerInverseTypedef(const char *canonicalName)
     {
         registerInverseTypedefImpl(qMetaTypeId<T>(), canonicalName);
+    }
+
+    //! Registers the conversions between QVariantList and QList<T>, QStack<T> and QQueue<T>, by
+    //! which values read as JSON arrays become such containers. Answers whether Qt took all of
+    //! them (it refuses a conversion that is registered already).
+    template <typename T>
+    static bool registerListConverters()
+    {
+        return KorvexPrivate::registerListConversions<T>();
+    }
+    //! Registers the conversions between QVariantList and QSet<T>.
+    template <typename T>
+    static bool registerSetConverters()
+    {
+        return KorvexPrivate::registerSetConversions<T>();
+    }
+    //! Registers the conversions between QVariantMap and QMap, QHash, QMultiMap and QMultiHash
+    //! from QString to T, and lets the serializer write and read every value of the multi kinds.
+    template <typename T>
+    static bool registerMapConverters()
+    {
+        return KorvexPrivate::registerMapConversions<T>();
     }
 
     //! Registers std::pair<T1, T2> (and QPair) for the pair converter; nested generic members too.

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#ifndef QJSONTYPEARGUMENT_P_H
+#define QJSONTYPEARGUMENT_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Korvex API. It exists for the library's converters and may
+// change without notice.
+//
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qmetatype.h>
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qstring.h>
+
+namespace KorvexPrivate {
+
+// canConvert() runs for every element of a type that no converter takes, since the serializer
+// does not remember misses; every container pattern needs a '<', which is cheap to look for.
+inline bool matchesTypePattern(const QRegularExpression &pattern, const QByteArray &typeName)
+{
+    if (!typeName.contains('<'))
+        return false;
+    return pattern.match(QString::fromUtf8(typeName)).hasMatch();
+}
+
+//! The meta-type named by the pattern's first capture in \a typeName; 0 when it names none.
+inline int typeArgument(const QRegularExpression &pattern, const QByteArray &typeName)
+{
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(typeName));
+    if (!match.hasMatch())
+        return QMetaType::UnknownType;
+    return QMetaType::fromName(match.captured(1).toUtf8().trimmed()).id();
+}
+
+//! The name the converters' failure messages give for \a typeId: Qt's own, empty for id 0.
+inline QByteArray registeredTypeName(int typeId)
+{
+    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
+}
+
+//! The trace hint of a sequence element: "[" index "]".
+inline QByteArray indexHint(qsizetype index)
+{
+    return '[' + QByteArray::number(index) + ']';
+}
+
+} // namespace KorvexPrivate
+
+#endif // QJSONTYPEARGUMENT_P_H
