@@ -55,46 +55,31 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 const QList<double> applicationDoubles{42.0};
 const QVariantMap applicationByteArrayMap{{QStringLiteral("from"), QStringLiteral("application")}};
 
-template <typename C>
-bool hasBothDirections(int genericType)
-{
-    const QMetaType generic(genericType);
-    return QMetaType::hasRegisteredConverterFunction(QMetaType::fromType<C>(), generic)
-        && QMetaType::hasRegisteredConverterFunction(generic, QMetaType::fromType<C>());
-}
-
-template <typename C>
-bool hasEitherDirection(int genericType)
-{
-    const QMetaType generic(genericType);
-    return QMetaType::hasRegisteredConverterFunction(QMetaType::fromType<C>(), generic)
-        || QMetaType::hasRegisteredConverterFunction(generic, QMetaType::fromType<C>());
-}
-
-// The container kinds of T that are registered; "kind?" marks a kind with one direction only.
-template <typename T, bool WithSet = true>
-QStringList registeredKinds()
+// The container kinds of an element type that are registered, found by the containers' names
+// (instantiating 264 container types here would cost minutes of compile time); "kind?" marks
+// a kind with one direction only.
+QStringList registeredKinds(const QByteArray &element, bool withSet = true)
 {
     QStringList kinds;
-    const auto check = [&kinds](const char *name, bool both, bool either) {
-        if (both)
-            kinds.append(QLatin1String(name));
-        else if (either)
-            kinds.append(QLatin1String(name) + u'?');
+    const auto check = [&kinds](const char *kind, const QByteArray &containerName, int genericType) {
+        const QMetaType container = QMetaType::fromName(containerName);
+        const QMetaType generic(genericType);
+        const bool to = container.isValid() && QMetaType::hasRegisteredConverterFunction(container, generic);
+        const bool from = container.isValid() && QMetaType::hasRegisteredConverterFunction(generic, container);
+        if (to && from)
+            kinds.append(QLatin1String(kind));
+        else if (to || from)
+            kinds.append(QLatin1String(kind) + u'?');
     };
-    check("list", hasBothDirections<QList<T>>(QMetaType::QVariantList), hasEitherDirection<QList<T>>(QMetaType::QVariantList));
-    check("stack", hasBothDirections<QStack<T>>(QMetaType::QVariantList), hasEitherDirection<QStack<T>>(QMetaType::QVariantList));
-    check("queue", hasBothDirections<QQueue<T>>(QMetaType::QVariantList), hasEitherDirection<QQueue<T>>(QMetaType::QVariantList));
-    if constexpr (WithSet)
-        check("set", hasBothDirections<QSet<T>>(QMetaType::QVariantList), hasEitherDirection<QSet<T>>(QMetaType::QVariantList));
-    using MultiMap = QMultiMap<QString, T>;
-    using Map = QMap<QString, T>;
-    using MultiHash = QMultiHash<QString, T>;
-    using Hash = QHash<QString, T>;
-    check("multimap", hasBothDirections<MultiMap>(QMetaType::QVariantMap), hasEitherDirection<MultiMap>(QMetaType::QVariantMap));
-    check("map", hasBothDirections<Map>(QMetaType::QVariantMap), hasEitherDirection<Map>(QMetaType::QVariantMap));
-    check("multihash", hasBothDirections<MultiHash>(QMetaType::QVariantMap), hasEitherDirection<MultiHash>(QMetaType::QVariantMap));
-    check("hash", hasBothDirections<Hash>(QMetaType::QVariantMap), hasEitherDirection<Hash>(QMetaType::QVariantMap));
+    check("list", "QList<" + element + ">", QMetaType::QVariantList);
+    check("stack", "QStack<" + element + ">", QMetaType::QVariantList);
+    check("queue", "QQueue<" + element + ">", QMetaType::QVariantList);
+    if (withSet)
+        check("set", "QSet<" + element + ">", QMetaType::QVariantList);
+    check("multimap", "QMultiMap<QString," + element + ">", QMetaType::QVariantMap);
+    check("map", "QMap<QString," + element + ">", QMetaType::QVariantMap);
+    check("multihash", "QMultiHash<QString," + element + ">", QMetaType::QVariantMap);
+    check("hash", "QHash<QString," + element + ">", QMetaType::QVariantMap);
     return kinds;
 }
 
@@ -147,47 +132,47 @@ void tst_Registrations::registeredKinds_data()
     QTest::addColumn<QStringList>("kinds");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("bool") << ::registeredKinds<bool>() << allKinds;
-    QTest::newRow("int") << ::registeredKinds<int>() << allKinds;
-    QTest::newRow("uint") << ::registeredKinds<uint>() << allKinds;
-    QTest::newRow("qlonglong") << ::registeredKinds<qlonglong>() << allKinds;
-    QTest::newRow("qulonglong") << ::registeredKinds<qulonglong>() << allKinds;
+    QTest::newRow("bool") << ::registeredKinds("bool") << allKinds;
+    QTest::newRow("int") << ::registeredKinds("int") << allKinds;
+    QTest::newRow("uint") << ::registeredKinds("uint") << allKinds;
+    QTest::newRow("qlonglong") << ::registeredKinds("qlonglong") << allKinds;
+    QTest::newRow("qulonglong") << ::registeredKinds("qulonglong") << allKinds;
     // The application registered QVariantList to QList<double> first: the chain stops there.
-    QTest::newRow("double") << ::registeredKinds<double>() << QStringList{QStringLiteral("list")};
-    QTest::newRow("long") << ::registeredKinds<long>() << allKinds;
-    QTest::newRow("short") << ::registeredKinds<short>() << allKinds;
-    QTest::newRow("char") << ::registeredKinds<char>() << allKinds;
-    QTest::newRow("signed char") << ::registeredKinds<signed char>() << allKinds;
-    QTest::newRow("ulong") << ::registeredKinds<ulong>() << allKinds;
-    QTest::newRow("ushort") << ::registeredKinds<ushort>() << allKinds;
-    QTest::newRow("uchar") << ::registeredKinds<uchar>() << allKinds;
-    QTest::newRow("float") << ::registeredKinds<float>() << allKinds;
-    QTest::newRow("QObject*") << ::registeredKinds<QObject *>() << allKinds;
-    QTest::newRow("QChar") << ::registeredKinds<QChar>() << allKinds;
-    QTest::newRow("QString") << ::registeredKinds<QString>() << allKinds.mid(1);
-    QTest::newRow("QDate") << ::registeredKinds<QDate>() << allKinds;
-    QTest::newRow("QTime") << ::registeredKinds<QTime>() << allKinds;
-    QTest::newRow("QDateTime") << ::registeredKinds<QDateTime>() << allKinds;
-    QTest::newRow("QUrl") << ::registeredKinds<QUrl>() << allKinds;
+    QTest::newRow("double") << ::registeredKinds("double") << QStringList{QStringLiteral("list")};
+    QTest::newRow("long") << ::registeredKinds("long") << allKinds;
+    QTest::newRow("short") << ::registeredKinds("short") << allKinds;
+    QTest::newRow("char") << ::registeredKinds("char") << allKinds;
+    QTest::newRow("signed char") << ::registeredKinds("signed char") << allKinds;
+    QTest::newRow("ulong") << ::registeredKinds("ulong") << allKinds;
+    QTest::newRow("ushort") << ::registeredKinds("ushort") << allKinds;
+    QTest::newRow("uchar") << ::registeredKinds("uchar") << allKinds;
+    QTest::newRow("float") << ::registeredKinds("float") << allKinds;
+    QTest::newRow("QObject*") << ::registeredKinds("QObject*") << allKinds;
+    QTest::newRow("QChar") << ::registeredKinds("QChar") << allKinds;
+    QTest::newRow("QString") << ::registeredKinds("QString") << allKinds.mid(1);
+    QTest::newRow("QDate") << ::registeredKinds("QDate") << allKinds;
+    QTest::newRow("QTime") << ::registeredKinds("QTime") << allKinds;
+    QTest::newRow("QDateTime") << ::registeredKinds("QDateTime") << allKinds;
+    QTest::newRow("QUrl") << ::registeredKinds("QUrl") << allKinds;
     // main() took QQueue<QUuid> to QVariantList away again to watch for re-registration.
-    QTest::newRow("QUuid") << ::registeredKinds<QUuid>()
+    QTest::newRow("QUuid") << ::registeredKinds("QUuid")
                            << QStringList{QStringLiteral("list"), QStringLiteral("stack"), QStringLiteral("queue?"),
                                           QStringLiteral("set"), QStringLiteral("multimap"), QStringLiteral("map"),
                                           QStringLiteral("multihash"), QStringLiteral("hash")};
-    QTest::newRow("QJsonValue") << ::registeredKinds<QJsonValue>() << allKinds;
-    QTest::newRow("QJsonObject") << ::registeredKinds<QJsonObject>() << allKinds;
-    QTest::newRow("QJsonArray") << ::registeredKinds<QJsonArray>() << allKinds;
-    QTest::newRow("QVersionNumber") << ::registeredKinds<QVersionNumber>() << allKinds;
-    QTest::newRow("QLocale") << ::registeredKinds<QLocale>() << allKinds;
-    QTest::newRow("QRegularExpression") << ::registeredKinds<QRegularExpression>() << allKinds;
+    QTest::newRow("QJsonValue") << ::registeredKinds("QJsonValue") << allKinds;
+    QTest::newRow("QJsonObject") << ::registeredKinds("QJsonObject") << allKinds;
+    QTest::newRow("QJsonArray") << ::registeredKinds("QJsonArray") << allKinds;
+    QTest::newRow("QVersionNumber") << ::registeredKinds("QVersionNumber") << allKinds;
+    QTest::newRow("QLocale") << ::registeredKinds("QLocale") << allKinds;
+    QTest::newRow("QRegularExpression") << ::registeredKinds("QRegularExpression") << allKinds;
     const QStringList sequences{QStringLiteral("list"), QStringLiteral("stack"), QStringLiteral("queue")};
-    QTest::newRow("QSize") << ::registeredKinds<QSize, false>() << sequences;
-    QTest::newRow("QPoint") << ::registeredKinds<QPoint, false>() << sequences;
-    QTest::newRow("QLine") << ::registeredKinds<QLine, false>() << sequences;
-    QTest::newRow("QRect") << ::registeredKinds<QRect, false>() << sequences;
+    QTest::newRow("QSize") << ::registeredKinds("QSize", false) << sequences;
+    QTest::newRow("QPoint") << ::registeredKinds("QPoint", false) << sequences;
+    QTest::newRow("QLine") << ::registeredKinds("QLine", false) << sequences;
+    QTest::newRow("QRect") << ::registeredKinds("QRect", false) << sequences;
     // The application's QMultiHash<QString,QByteArray> to QVariantMap took that one direction.
-    QTest::newRow("QByteArray") << ::registeredKinds<QByteArray>() << allKinds.mid(3);
-    QTest::newRow("unlisted element type") << ::registeredKinds<QPointF, false>() << QStringList();
+    QTest::newRow("QByteArray") << ::registeredKinds("QByteArray") << allKinds.mid(3);
+    QTest::newRow("unlisted element type") << ::registeredKinds("QPointF", false) << QStringList();
 }
 
 void tst_Registrations::registeredKinds()
@@ -305,7 +290,7 @@ void tst_Registrations::publicTemplates()
     QVERIFY(QJsonSerializer::registerListConverters<Tag>());
     QVERIFY(QJsonSerializer::registerSetConverters<Tag>());
     QVERIFY(QJsonSerializer::registerMapConverters<Tag>());
-    QCOMPARE(::registeredKinds<Tag>(), allKinds);
+    QCOMPARE(::registeredKinds("Tag"), allKinds);
     // The converters look element types up by name.
     QCOMPARE(QMetaType::fromName("Tag"), QMetaType::fromType<Tag>());
 
