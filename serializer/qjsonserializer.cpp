@@ -88,6 +88,14 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
 
 QList<QSharedPointer<QJsonTypeConverterFactory>> QJsonSerializerPrivate::typeConverterFactories = builtinFactories();
 
+QList<quint32> QJsonSerializerPrivate::typeConverterFactoryKinds = [] {
+    QList<quint32> kinds;
+    kinds.reserve(typeConverterFactories.size());
+    for (const auto &factory : std::as_const(typeConverterFactories))
+        kinds.append(kindMask(factory->jsonTypes()));
+    return kinds;
+}();
+
 // ---- QJsonSerializerPrivate ----------------------------------------------------------------
 
 QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
@@ -105,14 +113,17 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
             return *it;
     }
 
-    const auto matches = [&](const auto &candidate) {
+    // Deserializing, only converters that accept the JSON kind are asked whether they take the type.
+    const quint32 wanted = serializing ? 0 : kindBit(valueType);
+    const auto matches = [&](const auto &candidate, quint32 kinds) {
         if (serializing)
             return candidate.canConvert(propertyType);
-        return candidate.jsonTypes().contains(valueType) && candidate.canConvert(propertyType);
+        return (kinds & wanted) && candidate.canConvert(propertyType);
     };
 
-    for (const auto &converter : std::as_const(instanceConverters)) {
-        if (converter && matches(*converter)) {
+    for (qsizetype i = 0; i < instanceConverters.size(); ++i) {
+        const auto &converter = instanceConverters.at(i);
+        if (converter && matches(*converter, instanceConverterKinds.at(i))) {
             QSharedPointer<QJsonTypeConverter> found = converter;
             converterLocker.unlock();
             QWriteLocker writeLocker(&converterLock);
@@ -122,20 +133,31 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
     }
 
     QReadLocker factoryLocker(&factoryLock);
-    for (const auto &factory : std::as_const(typeConverterFactories)) {
-        if (!factory || !matches(*factory))
+    for (qsizetype i = 0; i < typeConverterFactories.size(); ++i) {
+        const auto &factory = typeConverterFactories.at(i);
+        if (!factory || !matches(*factory, typeConverterFactoryKinds.at(i)))
             continue;
         auto converter = factory->makeConverter();
         if (!converter)
             continue;
         factoryLocker.unlock();
         converterLocker.unlock();
+        const quint32 kinds = kindMask(converter->jsonTypes());
         QWriteLocker writeLocker(&converterLock);
         instanceConverters.append(converter);
+        instanceConverterKinds.append(kinds);
         cache.insert(propertyType, converter);
         return converter;
     }
     return {};
+}
+
+quint32 QJsonSerializerPrivate::kindMask(const QList<QJsonValue::Type> &types)
+{
+    quint32 mask = 0;
+    for (const auto type : types)
+        mask |= kindBit(type);
+    return mask;
 }
 
 QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
@@ -174,11 +196,14 @@ void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConvert
     if (!converter)
         return;
 
+    const quint32 kinds = QJsonSerializerPrivate::kindMask(converter->jsonTypes());
     QWriteLocker locker(&d->converterLock);
     const int priority = converter->priority();
-    const auto position = std::find_if(d->instanceConverters.begin(), d->instanceConverters.end(),
+    const auto position = std::find_if(d->instanceConverters.cbegin(), d->instanceConverters.cend(),
                                        [priority](const auto &other) { return other->priority() <= priority; });
-    d->instanceConverters.insert(position, converter);
+    const qsizetype index = position - d->instanceConverters.cbegin();
+    d->instanceConverters.insert(index, converter);
+    d->instanceConverterKinds.insert(index, kinds);
     d->serializeConverterCache.clear();
     d->deserializeConverterCache.clear();
 }
@@ -195,8 +220,10 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
         return;
 
     factory->priority();
+    const quint32 kinds = QJsonSerializerPrivate::kindMask(factory->jsonTypes());
     QWriteLocker locker(&QJsonSerializerPrivate::factoryLock);
     QJsonSerializerPrivate::typeConverterFactories.append(factory);
+    QJsonSerializerPrivate::typeConverterFactoryKinds.append(kinds);
 }
 
 void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)

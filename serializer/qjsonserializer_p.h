@@ -30,6 +30,8 @@ public:
     static QAtomicInt typedefsRegistered; // set once the first typedef is in typedefMapping
     static QReadWriteLock factoryLock;
     static QList<QSharedPointer<QJsonTypeConverterFactory>> typeConverterFactories;
+    // The JSON kinds of each factory, as kindMask() bits, index for index with the list.
+    static QList<quint32> typeConverterFactoryKinds;
 
     bool allowDefaultNull = false;
     bool keepObjectName = false;
@@ -45,12 +47,21 @@ public:
     QList<QSharedPointer<QJsonTypeConverter>> instanceConverters;
     QHash<int, QSharedPointer<QJsonTypeConverter>> serializeConverterCache;
     QHash<int, QSharedPointer<QJsonTypeConverter>> deserializeConverterCache;
+    // The JSON kinds of each converter, index for index with instanceConverters. A converter's
+    // jsonTypes() is taken to be fixed, so a lookup miss need not ask every converter again.
+    QList<quint32> instanceConverterKinds;
 
     //! The converter for writing (\a valueType Undefined) or for reading a JSON value of \a valueType.
     QSharedPointer<QJsonTypeConverter> findConverter(int propertyType,
                                                      QJsonValue::Type valueType = QJsonValue::Undefined);
 
     static QByteArray getTypeName(int propertyTypeId);
+
+    static quint32 kindBit(QJsonValue::Type type)
+    {
+        return 1u << (type == QJsonValue::Undefined ? 6 : int(type));
+    }
+    static quint32 kindMask(const QList<QJsonValue::Type> &types);
 };
 
 #endif // QJSONSERIALIZER_P_H

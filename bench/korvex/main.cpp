@@ -5,6 +5,7 @@
 // in both directions, for growing numbers of orders.
 //
 //   korvex_bench [counts...]      default: 1000 10000 100000
+//   KORVEX_BENCH_RUNS=n           runs per measurement (default: more for small counts)
 
 #include "handwritten.h"
 #include "nlohmannorders.h"
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
     for (int count : counts) {
         const QList<Order> orders = makeOrders(count);
         const QVariant data = QVariant::fromValue(orders);
-        const int runs = std::max(3, 200000 / count);
+        const int runs = qEnvironmentVariableIsSet("KORVEX_BENCH_RUNS") ? qEnvironmentVariableIntValue("KORVEX_BENCH_RUNS")
+                                                                       : std::max(3, 200000 / count);
 
         // The three must agree before their times mean anything.
         const QJsonArray korvexJson = serializer.serialize(data).toArray();

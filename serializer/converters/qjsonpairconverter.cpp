@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "qjsonpairconverter.h"
+#include "qjsontypeargument_p.h"
 
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
@@ -31,7 +32,7 @@ QJsonPairConverter::~QJsonPairConverter() = default;
 
 bool QJsonPairConverter::canConvert(int metaTypeId) const
 {
-    return pairTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+    return KorvexPrivate::matchesTypePattern(pairTypeRegex, getCanonicalTypeName(metaTypeId));
 }
 
 QList<QJsonValue::Type> QJsonPairConverter::jsonTypes() const

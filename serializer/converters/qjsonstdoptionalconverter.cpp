@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "qjsonstdoptionalconverter.h"
+#include "qjsontypeargument_p.h"
 
 #include <qjsonserializationexception.h>
 
@@ -23,7 +24,7 @@ QJsonStdOptionalConverter::~QJsonStdOptionalConverter() = default;
 
 bool QJsonStdOptionalConverter::canConvert(int metaTypeId) const
 {
-    return optionalTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+    return KorvexPrivate::matchesTypePattern(optionalTypeRegex, getCanonicalTypeName(metaTypeId));
 }
 
 QList<QJsonValue::Type> QJsonStdOptionalConverter::jsonTypes() const

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "qjsonstdtupleconverter.h"
+#include "qjsontypeargument_p.h"
 
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
@@ -31,7 +32,7 @@ QJsonStdTupleConverter::~QJsonStdTupleConverter() = default;
 
 bool QJsonStdTupleConverter::canConvert(int metaTypeId) const
 {
-    return tupleTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+    return KorvexPrivate::matchesTypePattern(tupleTypeRegex, getCanonicalTypeName(metaTypeId));
 }
 
 QList<QJsonValue::Type> QJsonStdTupleConverter::jsonTypes() const

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "qjsonstdvariantconverter.h"
+#include "qjsontypeargument_p.h"
 
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
@@ -29,7 +30,7 @@ QJsonStdVariantConverter::~QJsonStdVariantConverter() = default;
 
 bool QJsonStdVariantConverter::canConvert(int metaTypeId) const
 {
-    return variantTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(metaTypeId))).hasMatch();
+    return KorvexPrivate::matchesTypePattern(variantTypeRegex, getCanonicalTypeName(metaTypeId));
 }
 
 QList<QJsonValue::Type> QJsonStdVariantConverter::jsonTypes() const

@@ -19,11 +19,11 @@
 
 namespace KorvexPrivate {
 
-// canConvert() runs for every element of a type that no converter takes, since the serializer
-// does not remember misses; every container pattern needs a '<', which is cheap to look for.
+// canConvert() runs for every value of a type that no converter takes, since the serializer
+// does not remember misses; every type-name pattern ends in '>', which is cheap to look for.
 inline bool matchesTypePattern(const QRegularExpression &pattern, const QByteArray &typeName)
 {
-    if (!typeName.contains('<'))
+    if (!typeName.endsWith('>'))
         return false;
     return pattern.match(QString::fromUtf8(typeName)).hasMatch();
 }

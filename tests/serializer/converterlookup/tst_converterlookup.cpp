@@ -165,12 +165,14 @@ void tst_ConverterLookup::separateCachesPerDirection()
     auto converter = QSharedPointer<LabelConverter>::create(QStringLiteral("x"), QList<int>{x});
     serializer.addJsonTypeConverter(converter);
 
+    // Its JSON kinds are recorded once, when it is added.
+    QCOMPARE(converter->jsonTypesCalls.load(), 1);
+
     label(serializer, QVariant::fromValue(TypeX{}));
     QCOMPARE(converter->canConvertCalls.load(), 1);
-    QCOMPARE(converter->jsonTypesCalls.load(), 0);
     label(serializer, QVariant::fromValue(TypeX{}));
     QCOMPARE(converter->canConvertCalls.load(), 1); // a serialize hit asks nothing
-    QCOMPARE(converter->jsonTypesCalls.load(), 0);
+    QCOMPARE(converter->jsonTypesCalls.load(), 1);
 
     serializer.deserialize(QStringLiteral("s"), x); // not in the deserialize cache yet
     QCOMPARE(converter->canConvertCalls.load(), 2);
@@ -178,6 +180,10 @@ void tst_ConverterLookup::separateCachesPerDirection()
     serializer.deserialize(QStringLiteral("s"), x); // a deserialize hit checks the JSON kind again
     QCOMPARE(converter->canConvertCalls.load(), 2);
     QCOMPARE(converter->jsonTypesCalls.load(), 2);
+
+    // A JSON kind the converter does not take: the walk does not ask it whether it takes the type.
+    QVERIFY_THROWS_EXCEPTION(QJsonDeserializationException, serializer.deserialize(42, x));
+    QCOMPARE(converter->canConvertCalls.load(), 2);
 }
 
 void tst_ConverterLookup::deserializeCacheOfWrongKind()
