@@ -15,15 +15,11 @@
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qmetatype.h>
 
+#include "qjsontypeargument_p.h"
+
 namespace QJsonGeometry {
 
-// Qt's own name of the type; empty for an id that names no type (QMetaType(id) would warn).
-inline QByteArray registeredTypeName(int typeId)
-{
-    if (!QMetaType::isRegistered(typeId))
-        return {};
-    return QByteArray(QMetaType(typeId).name());
-}
+using KorvexPrivate::registeredTypeName;
 
 inline QByteArray invalidMetaTypeMessage(int typeId)
 {

@@ -14,11 +14,6 @@ const QRegularExpression QJsonPairConverter::pairTypeRegex(
 
 namespace {
 
-QByteArray registeredName(int typeId)
-{
-    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
-}
-
 int typeIdOf(QStringView name)
 {
     return QMetaType::fromName(name.toUtf8().trimmed()).id();
@@ -48,7 +43,7 @@ QJsonValue QJsonPairConverter::serialize(int propertyType, const QVariant &value
     const QMetaType pairType = QMetaType::fromType<QVariantPair>();
     QVariant converted = value;
     if (!converted.canConvert(pairType) || !converted.convert(pairType)) {
-        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+        throw QJsonSerializationException("Failed to convert type " + KorvexPrivate::registeredTypeName(propertyType)
                                           + " to QPair<QVariant, QVariant>. Make shure to register pair types via "
                                             "QJsonSerializer::registerPairConverters");
     }

@@ -9,15 +9,6 @@
 const QRegularExpression QJsonStdOptionalConverter::optionalTypeRegex(
     QStringLiteral(R"(^std::optional<\s*(.*?)\s*>$)"));
 
-namespace {
-
-QByteArray registeredName(int typeId)
-{
-    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
-}
-
-} // namespace
-
 QJsonStdOptionalConverter::QJsonStdOptionalConverter() = default;
 
 QJsonStdOptionalConverter::~QJsonStdOptionalConverter() = default;
@@ -40,7 +31,7 @@ QJsonValue QJsonStdOptionalConverter::serialize(int propertyType, const QVariant
     const QMetaType variantType = QMetaType::fromType<QVariant>();
     QVariant converted = value;
     if (!converted.canConvert(variantType) || !converted.convert(variantType)) {
-        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+        throw QJsonSerializationException("Failed to convert type " + KorvexPrivate::registeredTypeName(propertyType)
                                           + " to a QVariant. Make shure to register optional types via "
                                             "QJsonSerializer::registerOptionalConverters");
     }
@@ -53,9 +44,9 @@ QJsonValue QJsonStdOptionalConverter::serialize(int propertyType, const QVariant
     const int subtype = getSubtype(propertyType);
     // A held value is never itself a QVariant, so std::optional<QVariant> takes whatever it holds.
     if (held.userType() != subtype && subtype != QMetaType::QVariant) {
-        throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
-                                          + registeredName(held.userType()) + ", which is not the optionals value type ("
-                                          + registeredName(subtype) + ")");
+        throw QJsonSerializationException("Invalid value given for type " + KorvexPrivate::registeredTypeName(propertyType) + " - was "
+                                          + KorvexPrivate::registeredTypeName(held.userType()) + ", which is not the optionals value type ("
+                                          + KorvexPrivate::registeredTypeName(subtype) + ")");
     }
     return helper->serializeSubtype(subtype, held, QByteArrayLiteral("value"));
 }

@@ -14,11 +14,6 @@ const QRegularExpression QJsonStdTupleConverter::tupleTypeRegex(
 
 namespace {
 
-QByteArray registeredName(int typeId)
-{
-    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
-}
-
 QByteArray elementHint(qsizetype index)
 {
     return '<' + QByteArray::number(index) + '>';
@@ -46,19 +41,19 @@ QJsonValue QJsonStdTupleConverter::serialize(int propertyType, const QVariant &v
 {
     const QList<int> types = getSubtypes(propertyType);
     if (types.isEmpty())
-        throw QJsonSerializationException("Failed to extract element types from " + registeredName(propertyType));
+        throw QJsonSerializationException("Failed to extract element types from " + KorvexPrivate::registeredTypeName(propertyType));
 
     const QMetaType listType = QMetaType::fromType<QVariantList>();
     QVariant converted = value;
     if (!converted.canConvert(listType) || !converted.convert(listType)) {
-        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+        throw QJsonSerializationException("Failed to convert type " + KorvexPrivate::registeredTypeName(propertyType)
                                           + " to a variant list. Make shure to register tuple types via "
                                             "QJsonSerializer::registerTupleConverters");
     }
 
     const auto &elements = *static_cast<const QVariantList *>(converted.constData());
     if (elements.size() != types.size()) {
-        throw QJsonSerializationException("Element count mismatch on value for type " + registeredName(propertyType)
+        throw QJsonSerializationException("Element count mismatch on value for type " + KorvexPrivate::registeredTypeName(propertyType)
                                           + ". Detected " + QByteArray::number(types.size())
                                           + " types for the tuple, but the passed value has "
                                           + QByteArray::number(elements.size()) + " elements");
@@ -75,11 +70,11 @@ QVariant QJsonStdTupleConverter::deserialize(int propertyType, const QJsonValue 
 {
     const QList<int> types = getSubtypes(propertyType);
     if (types.isEmpty())
-        throw QJsonDeserializationException("Failed to extract element types from " + registeredName(propertyType));
+        throw QJsonDeserializationException("Failed to extract element types from " + KorvexPrivate::registeredTypeName(propertyType));
 
     const QJsonArray array = value.toArray();
     if (array.size() != types.size()) {
-        throw QJsonDeserializationException("Element count mismatch on value for type " + registeredName(propertyType)
+        throw QJsonDeserializationException("Element count mismatch on value for type " + KorvexPrivate::registeredTypeName(propertyType)
                                             + ". Detected " + QByteArray::number(types.size())
                                             + " types for the tuple, but the json array has "
                                             + QByteArray::number(array.size()) + " elements");

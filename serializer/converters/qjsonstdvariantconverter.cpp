@@ -12,14 +12,9 @@ const QRegularExpression QJsonStdVariantConverter::variantTypeRegex(
 
 namespace {
 
-QByteArray registeredName(int typeId)
-{
-    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
-}
-
 QByteArray alternativeHint(int typeId)
 {
-    return '<' + registeredName(typeId) + '>';
+    return '<' + KorvexPrivate::registeredTypeName(typeId) + '>';
 }
 
 } // namespace
@@ -46,7 +41,7 @@ QJsonValue QJsonStdVariantConverter::serialize(int propertyType, const QVariant 
     const QMetaType variantType = QMetaType::fromType<QVariant>();
     QVariant converted = value;
     if (!converted.canConvert(variantType) || !converted.convert(variantType)) {
-        throw QJsonSerializationException("Failed to convert type " + registeredName(propertyType)
+        throw QJsonSerializationException("Failed to convert type " + KorvexPrivate::registeredTypeName(propertyType)
                                           + " to a QVariant. Make shure to register variant types via "
                                             "QJsonSerializer::registerVariantConverters");
     }
@@ -59,8 +54,8 @@ QJsonValue QJsonStdVariantConverter::serialize(int propertyType, const QVariant 
     if (!types.contains(heldType)) {
         // A held value is never itself a QVariant: a QVariant alternative takes any value the others do not.
         if (!types.contains(QMetaType::QVariant)) {
-            throw QJsonSerializationException("Invalid value given for type " + registeredName(propertyType) + " - was "
-                                              + registeredName(heldType) + ", which is not a type of the given variant");
+            throw QJsonSerializationException("Invalid value given for type " + KorvexPrivate::registeredTypeName(propertyType) + " - was "
+                                              + KorvexPrivate::registeredTypeName(heldType) + ", which is not a type of the given variant");
         }
         heldType = QMetaType::QVariant;
     }
@@ -82,7 +77,7 @@ QVariant QJsonStdVariantConverter::deserialize(int propertyType, const QJsonValu
         // QVariant::fromValue() would unwrap the result; the serializer expects it wrapped.
         return QVariant(QMetaType::fromType<QVariant>(), &result);
     }
-    throw QJsonDeserializationException("Failed to deserialze value to " + registeredName(propertyType)
+    throw QJsonDeserializationException("Failed to deserialze value to " + KorvexPrivate::registeredTypeName(propertyType)
                                         + " because all possible sub-type converters rejected the passed value.");
 }
 

@@ -37,10 +37,13 @@ inline int typeArgument(const QRegularExpression &pattern, const QByteArray &typ
     return QMetaType::fromName(match.captured(1).toUtf8().trimmed()).id();
 }
 
-//! The name the converters' failure messages give for \a typeId: Qt's own, empty for id 0.
+//! The name the converters' failure messages give for \a typeId: Qt's own, empty for an id
+//! that names no type (QMetaType(id) would warn about it).
 inline QByteArray registeredTypeName(int typeId)
 {
-    return typeId == QMetaType::UnknownType ? QByteArray() : QByteArray(QMetaType(typeId).name());
+    if (!QMetaType::isRegistered(typeId))
+        return {};
+    return QByteArray(QMetaType(typeId).name());
 }
 
 //! The trace hint of a sequence element: "[" index "]".
