@@ -400,6 +400,28 @@ void QJsonSerializer::serializeToImpl(QIODevice *device, const QVariant &data, Q
 
 QVariant QJsonSerializer::getProperty(const char *name) const
 {
+    // Converters ask for a setting on every call; answer the nine without a meta-object search.
+    // A subclass may declare properties of its own, so it takes the general path.
+    if (metaObject() == &staticMetaObject && name) {
+        if (!qstrcmp(name, "validationFlags"))
+            return QVariant::fromValue(d->validationFlags);
+        if (!qstrcmp(name, "ignoreStoredAttribute"))
+            return d->ignoreStoredAttribute;
+        if (!qstrcmp(name, "polymorphing"))
+            return QVariant::fromValue(d->polymorphing);
+        if (!qstrcmp(name, "keepObjectName"))
+            return d->keepObjectName;
+        if (!qstrcmp(name, "validateBase64"))
+            return d->validateBase64;
+        if (!qstrcmp(name, "useBcp47Locale"))
+            return d->useBcp47Locale;
+        if (!qstrcmp(name, "multiMapMode"))
+            return QVariant::fromValue(d->multiMapMode);
+        if (!qstrcmp(name, "allowDefaultNull"))
+            return d->allowDefaultNull;
+        if (!qstrcmp(name, "enumAsString"))
+            return d->enumAsString;
+    }
     return property(name);
 }
 

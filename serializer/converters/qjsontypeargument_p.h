@@ -17,6 +17,9 @@
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstring.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace KorvexPrivate {
 
 // canConvert() runs for every value of a type that no converter takes, since the serializer
@@ -46,10 +49,18 @@ inline QByteArray registeredTypeName(int typeId)
     return QByteArray(QMetaType(typeId).name());
 }
 
-//! The trace hint of a sequence element: "[" index "]".
+//! The trace hint of a sequence element: "[" index "]", built with a single allocation.
 inline QByteArray indexHint(qsizetype index)
 {
-    return '[' + QByteArray::number(index) + ']';
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    const qsizetype length = qsizetype(end - digits);
+    QByteArray hint(length + 2, Qt::Uninitialized);
+    char *out = hint.data();
+    out[0] = '[';
+    std::memcpy(out + 1, digits, size_t(length));
+    out[length + 1] = ']';
+    return hint;
 }
 
 } // namespace KorvexPrivate

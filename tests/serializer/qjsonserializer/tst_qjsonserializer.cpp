@@ -222,6 +222,23 @@ void tst_QJsonSerializer::getProperty()
     QCOMPARE(helper->getProperty("custom"), QVariant(42));
     serializer.setUseBcp47Locale(false);
     QCOMPARE(helper->getProperty("useBcp47Locale"), QVariant(false));
+
+    // Every setting, changed from its default, reads back as the property itself answers.
+    serializer.setAllowDefaultNull(true);
+    serializer.setKeepObjectName(true);
+    serializer.setEnumAsString(true);
+    serializer.setValidateBase64(false);
+    serializer.setValidationFlags(QJsonSerializer::FullValidation2);
+    serializer.setPolymorphing(QJsonSerializer::Forced);
+    serializer.setMultiMapMode(QJsonSerializer::MultiMapMode::List);
+    serializer.setIgnoreStoredAttribute(true);
+    const QMetaObject *mo = serializer.metaObject();
+    for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+        const char *name = mo->property(i).name();
+        const QVariant viaHelper = helper->getProperty(name);
+        QCOMPARE(viaHelper.metaType(), serializer.property(name).metaType());
+        QCOMPARE(viaHelper, serializer.property(name));
+    }
 }
 
 void tst_QJsonSerializer::fallbackSerialize_data()
