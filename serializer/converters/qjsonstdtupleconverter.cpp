@@ -89,14 +89,5 @@ QVariant QJsonStdTupleConverter::deserialize(int propertyType, const QJsonValue 
 
 QList<int> QJsonStdTupleConverter::getSubtypes(int propertyType) const
 {
-    const auto match = tupleTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(propertyType)));
-    if (!match.hasMatch())
-        return {};
-    // A plain split: an element type whose name holds a comma yields several unknown parts.
-    const auto parts = match.capturedView(1).split(u',');
-    QList<int> types;
-    types.reserve(parts.size());
-    for (const auto &part : parts)
-        types.append(QMetaType::fromName(part.toUtf8().trimmed()).id());
-    return types;
+    return KorvexPrivate::typeArguments(tupleTypeRegex, getCanonicalTypeName(propertyType));
 }

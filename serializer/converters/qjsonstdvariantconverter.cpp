@@ -83,14 +83,5 @@ QVariant QJsonStdVariantConverter::deserialize(int propertyType, const QJsonValu
 
 QList<int> QJsonStdVariantConverter::getSubtypes(int propertyType) const
 {
-    const auto match = variantTypeRegex.match(QString::fromUtf8(getCanonicalTypeName(propertyType)));
-    if (!match.hasMatch())
-        return {};
-    // A plain split: an alternative whose name holds a comma yields several unknown parts.
-    const auto parts = match.capturedView(1).split(u',');
-    QList<int> types;
-    types.reserve(parts.size());
-    for (const auto &part : parts)
-        types.append(QMetaType::fromName(part.toUtf8().trimmed()).id());
-    return types;
+    return KorvexPrivate::typeArguments(variantTypeRegex, getCanonicalTypeName(propertyType));
 }

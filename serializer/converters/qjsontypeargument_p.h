@@ -13,6 +13,7 @@
 //
 
 #include <QtCore/qbytearray.h>
+#include <QtCore/qlist.h>
 #include <QtCore/qmetatype.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstring.h>
@@ -38,6 +39,22 @@ inline int typeArgument(const QRegularExpression &pattern, const QByteArray &typ
     if (!match.hasMatch())
         return QMetaType::UnknownType;
     return QMetaType::fromName(match.captured(1).toUtf8().trimmed()).id();
+}
+
+//! The meta-types of the comma-separated list in the pattern's first capture in \a typeName;
+//! empty when the pattern does not match. A plain split: a member type whose name holds a
+//! comma yields several parts that name no type (id 0).
+inline QList<int> typeArguments(const QRegularExpression &pattern, const QByteArray &typeName)
+{
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(typeName));
+    if (!match.hasMatch())
+        return {};
+    const auto parts = match.capturedView(1).split(u',');
+    QList<int> types;
+    types.reserve(parts.size());
+    for (const auto &part : parts)
+        types.append(QMetaType::fromName(part.toUtf8().trimmed()).id());
+    return types;
 }
 
 //! The name the converters' failure messages give for \a typeId: Qt's own, empty for an id
