@@ -12,6 +12,8 @@ function(run_checked what)
     set(last_output "${output}" PARENT_SCOPE)
 endfunction()
 
+set(package_list "${PACKAGES}") # comma-separated, as the consumer takes it
+string(REPLACE "," ";" PACKAGES "${PACKAGES}")
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -28,7 +30,7 @@ set(configure_args -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DQt6_DIR=${Qt6_DIR}
-    "-DVANTEL_CONSUMER_PACKAGES=${PACKAGES}")
+    "-DVANTEL_CONSUMER_PACKAGES=${package_list}")
 if(CXX_COMPILER_LAUNCHER)
     list(APPEND configure_args -DCMAKE_CXX_COMPILER_LAUNCHER=${CXX_COMPILER_LAUNCHER})
 endif()
