@@ -9,7 +9,7 @@
 //  -------------
 //
 // This file is not part of the Korvex API. It exists for the convenience of the
-// library's own sources and of its tests, and may change without notice.
+// library's own sources, is not installed and may change without notice.
 //
 
 #include "qjsonserializer.h"
@@ -17,7 +17,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qreadwritelock.h>
 
-class KORVEX_EXPORT QJsonSerializerPrivate
+class QJsonSerializerPrivate
 {
 public:
     QJsonSerializerPrivate();

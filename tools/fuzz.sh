@@ -24,5 +24,5 @@ cp fuzz/corpus/* "$work"/
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$build/fuzz/korvex_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+"$build/bin/korvex_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -max_len=8192 -timeout=10 -print_final_stats=1 -artifact_prefix="$build/" "$work"

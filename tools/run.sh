@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Tavrel Technology
 #
-# Installs what is missing, builds everything and starts VantelRadir with the
-# stand-in core and bundles. The window goes to the user's display; without
-# one Qt renders offscreen. Arguments are passed on to the program.
+# Installs what is missing, builds the launcher with the stand-in core and
+# bundles (no tests, no benchmarks) and starts it. The window goes to the
+# user's display; without one Qt renders offscreen. Arguments are passed on to the program.
 # The program is started from the caller's directory, where it looks for
 # qtlogfilter.conf.
 set -eu
@@ -12,8 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/tools/install-deps.sh"
 
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build/release" -j "$(nproc)"
+cmake -S "$root" -B "$root/build/run" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANTEL_BUILD_TESTS=OFF -DVANTEL_BUILD_BENCHMARKS=OFF
+cmake --build "$root/build/run" -j "$(nproc)" --target VantelRadir
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run.sh: no display found, rendering offscreen (stop with Ctrl+C)" >&2
@@ -28,4 +29,4 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR
 fi
 
-exec "$root/build/release/launcher/VantelRadir" "$@"
+exec "$root/build/run/bin/VantelRadir" "$@"

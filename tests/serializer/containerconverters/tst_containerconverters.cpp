@@ -6,7 +6,8 @@
 #include <qjsonmultimapconverter.h>
 #include <qjsonserializer.h>
 
-#include <QtCore/qelapsedtimer.h>
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtTest>
@@ -14,11 +15,7 @@
 #include <functional>
 #include <memory>
 
-// Types that no converter and no Qt conversion takes.
-struct Opaque
-{
-    int value = 0;
-};
+// Types that no converter and no Qt conversion takes, besides Opaque.
 struct OpaqueList
 {
 };
@@ -160,13 +157,15 @@ private Q_SLOTS:
     void multiMapRejects();
     void multiMapOfApplicationType();
 
-    void linearTime_data();
-    void linearTime();
+    void linearWork_data();
+    void linearWork();
 };
 
 void tst_ContainerConverters::initTestCase()
 {
     QVERIFY(QJsonSerializer::registerListConverters<Opaque>());
+    QVERIFY(QJsonSerializer::registerListConverters<CountedValue>());
+    QVERIFY(QJsonSerializer::registerMapConverters<CountedValue>());
     QJsonSerializer::registerInverseTypedef<OpaqueList>("QList<int>");
     QJsonSerializer::registerInverseTypedef<OpaqueMap>("QMap<QString,int>");
     QJsonSerializer::registerInverseTypedef<OpaqueMultiMap>("QMultiMap<QString,int>");
@@ -508,69 +507,88 @@ void tst_ContainerConverters::multiMapOfApplicationType()
     }
 }
 
-void tst_ContainerConverters::linearTime_data()
+void tst_ContainerConverters::linearWork_data()
 {
     QTest::addColumn<std::function<QVariant(int)>>("make");
+    QTest::addColumn<Mode>("mode");
 
-    QTest::newRow("QVariantList of numbers") << std::function<QVariant(int)>([](int size) {
-        QVariantList list;
+    QTest::newRow("QList") << std::function<QVariant(int)>([](int size) {
+        QList<CountedValue> list;
         for (int i = 0; i < size; ++i)
-            list.append(i);
-        return QVariant(list);
-    });
-    QTest::newRow("QVariantList of strings") << std::function<QVariant(int)>([](int size) {
-        QVariantList list;
-        for (int i = 0; i < size; ++i)
-            list.append(QString::number(i));
-        return QVariant(list);
-    });
-    QTest::newRow("QList<int>") << std::function<QVariant(int)>([](int size) {
-        QList<int> list;
-        for (int i = 0; i < size; ++i)
-            list.append(i);
+            list.append(CountedValue(i));
         return QVariant::fromValue(list);
-    });
-    QTest::newRow("QHash<QString,int>") << std::function<QVariant(int)>([](int size) {
-        QHash<QString, int> hash;
+    }) << Mode::Map;
+    QTest::newRow("QMap") << std::function<QVariant(int)>([](int size) {
+        QMap<QString, CountedValue> map;
         for (int i = 0; i < size; ++i)
-            hash.insert(QString::number(i), i);
-        return QVariant::fromValue(hash);
-    });
-    QTest::newRow("QMultiHash<QString,int>") << std::function<QVariant(int)>([](int size) {
-        IntMultiHash hash;
-        for (int i = 0; i < size; ++i)
-            hash.insert(QString::number(i / 2), i);
-        return QVariant::fromValue(hash);
-    });
-    QTest::newRow("QMultiMap<QString,int>, one key") << std::function<QVariant(int)>([](int size) {
-        IntMultiMap map;
-        for (int i = 0; i < size; ++i)
-            map.insert(QStringLiteral("k"), i);
+            map.insert(QString::number(i), CountedValue(i));
         return QVariant::fromValue(map);
-    });
+    }) << Mode::Map;
+    QTest::newRow("QHash") << std::function<QVariant(int)>([](int size) {
+        QHash<QString, CountedValue> hash;
+        for (int i = 0; i < size; ++i)
+            hash.insert(QString::number(i), CountedValue(i));
+        return QVariant::fromValue(hash);
+    }) << Mode::Map;
+    const auto pairedMultiHash = [](int size) {
+        QMultiHash<QString, CountedValue> hash;
+        for (int i = 0; i < size; ++i)
+            hash.insert(QString::number(i / 2), CountedValue(i));
+        return QVariant::fromValue(hash);
+    };
+    QTest::newRow("QMultiHash, two values a key") << std::function<QVariant(int)>(pairedMultiHash) << Mode::Map;
+    QTest::newRow("QMultiHash, two values a key, as list") << std::function<QVariant(int)>(pairedMultiHash)
+                                                           << Mode::List;
+    // All values under one key: the shape in which work per key would grow with the values.
+    const auto oneKeyMultiMap = [](int size) {
+        QMultiMap<QString, CountedValue> map;
+        for (int i = 0; i < size; ++i)
+            map.insert(QStringLiteral("k"), CountedValue(i));
+        return QVariant::fromValue(map);
+    };
+    QTest::newRow("QMultiMap, one key") << std::function<QVariant(int)>(oneKeyMultiMap) << Mode::Map;
+    QTest::newRow("QMultiMap, one key, as list") << std::function<QVariant(int)>(oneKeyMultiMap) << Mode::List;
 }
 
-void tst_ContainerConverters::linearTime()
+// Growth in time is the benchmark's affair; here the work is counted: every element is converted
+// once in each direction, and the element copies per element do not grow with the size.
+void tst_ContainerConverters::linearWork()
 {
     QFETCH(std::function<QVariant(int)>, make);
+    QFETCH(Mode, mode);
 
-    QJsonSerializer serializer;
-    const auto roundTrip = [&serializer](const QVariant &value) {
-        QElapsedTimer timer;
-        timer.start();
-        const QJsonValue json = serializer.serialize(value);
-        const QVariant read = serializer.deserialize(json, value.userType());
-        const qint64 elapsed = timer.elapsed();
-        if (read != value)
-            qFatal("round trip changed the value");
-        return elapsed;
+    struct Work
+    {
+        qsizetype written = 0;
+        qsizetype read = 0;
+        qsizetype copies = 0;
+        bool same = false;
+    };
+    const auto roundTrip = [&](int size) {
+        QJsonSerializer serializer;
+        serializer.setMultiMapMode(mode);
+        auto converter = QSharedPointer<CountedValueConverter>::create();
+        serializer.addJsonTypeConverter(converter);
+        const QVariant value = make(size);
+        CountedValue::copies = 0;
+        const QVariant read = serializer.deserialize(serializer.serialize(value), value.userType());
+        return Work{converter->written, converter->read, CountedValue::copies, read == value};
     };
 
-    roundTrip(make(100)); // the lookups are cached from here on
-    const qint64 quarter = roundTrip(make(25000));
-    const qint64 full = roundTrip(make(100000));
-    // Four times the elements: about four times the time; quadratic work would take sixteen.
-    QVERIFY2(full < 9 * quarter + 200, qPrintable(QStringLiteral("%1 ms for 25000, %2 ms for 100000").arg(quarter).arg(full)));
+    constexpr int small = 1000;
+    constexpr int large = 16 * small;
+    const Work few = roundTrip(small);
+    const Work many = roundTrip(large);
+    QVERIFY(few.same);
+    QVERIFY(many.same);
+    QCOMPARE(few.written, small);
+    QCOMPARE(few.read, small);
+    QCOMPARE(many.written, large);
+    QCOMPARE(many.read, large);
+    QVERIFY(few.copies > 0);
+    QVERIFY2(many.copies * small <= 2 * few.copies * large,
+             qPrintable(QStringLiteral("%1 copies for %2 elements, %3 for %4")
+                            .arg(few.copies).arg(small).arg(many.copies).arg(large)));
 }
 
 QTEST_GUILESS_MAIN(tst_ContainerConverters)

@@ -158,32 +158,41 @@ void tst_ConverterLookup::addingClearsCaches()
     QCOMPARE(newer->lastRead, QStringLiteral("new"));
 }
 
+// Writing and reading a type keep separate answers: what one direction found never stands in
+// for the other.
 void tst_ConverterLookup::separateCachesPerDirection()
 {
     const int x = qMetaTypeId<TypeX>();
+    const QVariant value = QVariant::fromValue(TypeX{});
     QJsonSerializer serializer;
-    auto converter = QSharedPointer<LabelConverter>::create(QStringLiteral("x"), QList<int>{x});
-    serializer.addJsonTypeConverter(converter);
+    // The first in the list reads numbers only; writing asks for no JSON kind, so it writes.
+    auto numbers = QSharedPointer<LabelConverter>::create(QStringLiteral("numbers"), QList<int>{x},
+                                                          QList{QJsonValue::Double}, 10);
+    auto strings = QSharedPointer<LabelConverter>::create(QStringLiteral("strings"), QList<int>{x},
+                                                          QList{QJsonValue::String}, 5);
+    serializer.addJsonTypeConverter(strings);
+    serializer.addJsonTypeConverter(numbers);
 
-    // Its JSON kinds are recorded once, when it is added.
-    QCOMPARE(converter->jsonTypesCalls.load(), 1);
+    QCOMPARE(label(serializer, value), QStringLiteral("numbers"));
+    serializer.deserialize(QStringLiteral("s"), x);
+    QCOMPARE(strings->lastRead, QStringLiteral("strings"));
+    QCOMPARE(label(serializer, value), QStringLiteral("numbers"));
 
-    label(serializer, QVariant::fromValue(TypeX{}));
-    QCOMPARE(converter->canConvertCalls.load(), 1);
-    label(serializer, QVariant::fromValue(TypeX{}));
-    QCOMPARE(converter->canConvertCalls.load(), 1); // a serialize hit asks nothing
-    QCOMPARE(converter->jsonTypesCalls.load(), 1);
+    serializer.deserialize(42, x);
+    QCOMPARE(numbers->lastRead, QStringLiteral("numbers"));
+    strings->lastRead.clear();
+    serializer.deserialize(QStringLiteral("s"), x);
+    QCOMPARE(strings->lastRead, QStringLiteral("strings"));
+    QCOMPARE(label(serializer, value), QStringLiteral("numbers"));
 
-    serializer.deserialize(QStringLiteral("s"), x); // not in the deserialize cache yet
-    QCOMPARE(converter->canConvertCalls.load(), 2);
-    QCOMPARE(converter->jsonTypesCalls.load(), 1);
-    serializer.deserialize(QStringLiteral("s"), x); // a deserialize hit checks the JSON kind again
-    QCOMPARE(converter->canConvertCalls.load(), 2);
-    QCOMPARE(converter->jsonTypesCalls.load(), 2);
-
-    // A JSON kind the converter does not take: the walk does not ask it whether it takes the type.
-    QVERIFY_THROWS_EXCEPTION(QJsonDeserializationException, serializer.deserialize(42, x));
-    QCOMPARE(converter->canConvertCalls.load(), 2);
+    // Reading first, on a fresh serializer, leaves writing to its own lookup as well.
+    QJsonSerializer readFirst;
+    readFirst.addJsonTypeConverter(strings);
+    readFirst.addJsonTypeConverter(numbers);
+    strings->lastRead.clear();
+    readFirst.deserialize(QStringLiteral("s"), x);
+    QCOMPARE(strings->lastRead, QStringLiteral("strings"));
+    QCOMPARE(label(readFirst, value), QStringLiteral("numbers"));
 }
 
 void tst_ConverterLookup::deserializeCacheOfWrongKind()

@@ -8,6 +8,8 @@
 #include <qjsonstdtupleconverter.h>
 #include <qjsonstdvariantconverter.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtTest>
@@ -15,14 +17,6 @@
 #include <optional>
 #include <tuple>
 #include <variant>
-
-// A type no converter writes: its failure shows the trace frame of the member it sits in.
-struct Opaque
-{
-    int v = 0;
-    friend bool operator==(const Opaque &a, const Opaque &b) { return a.v == b.v; }
-};
-Q_DECLARE_METATYPE(Opaque)
 
 // Records the trace open while it is read, as the alternative after a rejected one.
 struct Probe
@@ -67,17 +61,8 @@ public:
     mutable Trace seen;
 };
 
-QByteArray messageOf(const std::function<void()> &call, Trace *trace = nullptr)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        if (trace)
-            *trace = e.propertyTrace();
-        return e.message();
-    }
-    return "no exception";
-}
+using KorvexTest::failureOf;
+using KorvexTest::messageOf;
 
 Trace traceOf(std::initializer_list<std::pair<QByteArray, QByteArray>> frames)
 {
@@ -301,15 +286,13 @@ void tst_GenericConverters::variantRejectionLeavesTraceAsBefore()
 
 void tst_GenericConverters::variantAllRejected()
 {
-    Trace trace;
-    const QByteArray message = messageOf(
-        [&] { serializer.deserialize(QJsonArray{1, QJsonObject{}}, qMetaTypeId<std::pair<int, IntOrString>>()); },
-        &trace);
+    const KorvexTest::Failure failure = failureOf(
+        [&] { serializer.deserialize(QJsonArray{1, QJsonObject{}}, qMetaTypeId<std::pair<int, IntOrString>>()); });
     const QByteArray variantName = QMetaType::fromType<IntOrString>().name();
-    QCOMPARE(message, "Failed to deserialize with error: Failed to deserialze value to " + variantName
-                          + " because all possible sub-type converters rejected the passed value.");
+    QCOMPARE(failure.message, "Failed to deserialize with error: Failed to deserialze value to " + variantName
+                                  + " because all possible sub-type converters rejected the passed value.");
     // The rejected alternatives' frames are gone; the failure sits in the pair's member.
-    QCOMPARE(trace, traceOf({{"second", variantName}}));
+    QCOMPARE(failure.trace, traceOf({{"second", variantName}}));
     QVERIFY(QJsonExceptionContext::currentContext().isEmpty());
 
     QCOMPARE(messageOf([&] { serializer.deserialize(QJsonValue(QStringLiteral("abc")), qMetaTypeId<std::variant<int, double>>()); }),
@@ -353,9 +336,9 @@ void tst_GenericConverters::memberTraceHints()
 
     Trace actual;
     if (data.isValid())
-        messageOf([&] { serializer.serialize(data); }, &actual);
+        actual = failureOf([&] { serializer.serialize(data); }).trace;
     else
-        messageOf([&] { serializer.deserialize(json, typeId); }, &actual);
+        actual = failureOf([&] { serializer.deserialize(json, typeId); }).trace;
     QCOMPARE(actual, trace);
 }
 

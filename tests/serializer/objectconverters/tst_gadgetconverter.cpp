@@ -4,6 +4,8 @@
 #include <qjsongadgetconverter.h>
 #include <qjsonserializer.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qlocale.h>
@@ -116,15 +118,7 @@ Q_DECLARE_METATYPE(Unnamed *)
 
 namespace {
 
-QByteArray messageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return "no exception";
-}
+using KorvexTest::messageOf;
 
 Sample filledSample()
 {

@@ -4,6 +4,8 @@
 #include <qjsonobjectconverter.h>
 #include <qjsonserializer.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qpointer.h>
@@ -170,15 +172,7 @@ public:
 
 namespace {
 
-QByteArray messageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return "no exception";
-}
+using KorvexTest::messageOf;
 
 template <typename T>
 QVariant variantOf(T *object)

@@ -4,15 +4,9 @@
 #include <qjsonexceptioncontext.h>
 #include <qjsonserializer.h>
 
-#include <QtTest>
+#include <korvextestsupport.h>
 
-struct Opaque
-{
-    int v = 0;
-    friend bool operator==(const Opaque &a, const Opaque &b) { return a.v == b.v; }
-    friend bool operator!=(const Opaque &a, const Opaque &b) { return a.v != b.v; }
-};
-Q_DECLARE_METATYPE(Opaque)
+#include <QtTest>
 
 struct Attempt
 {
@@ -49,20 +43,8 @@ QMetaProperty holderProperty(const char *name)
     return mo.property(mo.indexOfProperty(name));
 }
 
-const Helper *helperOf(const QJsonSerializer &serializer)
-{
-    return &serializer;
-}
-
-QByteArray messageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return "no exception";
-}
+using KorvexTest::helperOf;
+using KorvexTest::messageOf;
 
 // Reads a nested int strictly and swallows the failure, as a converter trying alternatives does.
 class AttemptConverter : public QJsonTypeConverter
@@ -99,7 +81,7 @@ class tst_QJsonSerializer : public QObject
 private Q_SLOTS:
     void settings_data();
     void settings();
-    void metaObject();
+    void settingsFromKeyNames();
     void getProperty();
 
     void fallbackSerialize_data();
@@ -120,7 +102,7 @@ private Q_SLOTS:
     void enumWrite();
 
     void caughtNestedFailureLeavesTrace();
-    void largeListIsLinear();
+    void largeListConvertsEachElementOnce();
 };
 
 void tst_QJsonSerializer::settings_data()
@@ -172,41 +154,37 @@ void tst_QJsonSerializer::settings()
 
     QVERIFY(serializer.setProperty(name.constData(), changed));
     QCOMPARE(spy.count(), 1);
+
+    // The setter is a slot named after the setting, so it can be called and connected by name.
+    QJsonSerializer byName;
+    QSignalSpy byNameSpy(&byName, property.notifySignal());
+    const QByteArray setter = "set" + name.left(1).toUpper() + name.mid(1) + '(' + property.typeName() + ')';
+    const int slot = byName.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(setter.constData()).constData());
+    QVERIFY2(slot >= 0, setter.constData());
+    QVERIFY(byName.metaObject()->method(slot).invoke(&byName, Qt::DirectConnection,
+                                                     QGenericArgument(property.typeName(), changed.constData())));
+    QCOMPARE(byName.property(name.constData()), changed);
+    QCOMPARE(byNameSpy.count(), 1);
 }
 
-void tst_QJsonSerializer::metaObject()
+// The enumerations are known to the meta-object, so settings given by key names (from QML or a
+// settings file) reach the serializer.
+void tst_QJsonSerializer::settingsFromKeyNames()
 {
     QJsonSerializer serializer;
-    const QMetaObject *mo = serializer.metaObject();
-    QCOMPARE(mo->className(), "QJsonSerializer");
-    QCOMPARE(mo->superClass(), &QObject::staticMetaObject);
-    QCOMPARE(mo->propertyCount() - mo->propertyOffset(), 9);
-    QCOMPARE(mo->classInfoCount(), 0);
-    QCOMPARE(mo->constructorCount(), 0);
+    QVERIFY(serializer.setProperty("validationFlags", QStringLiteral("NoExtraProperties|AllProperties")));
+    QCOMPARE(serializer.validationFlags(), QJsonSerializer::FullValidation);
+    QCOMPARE(int(serializer.validationFlags()), 3);
+    QVERIFY(serializer.setProperty("validationFlags", QStringLiteral("FullValidation2")));
+    QCOMPARE(serializer.validationFlags(), QJsonSerializer::FullValidation | QJsonSerializer::StrictBasicTypes);
+    QVERIFY(serializer.setProperty("polymorphing", QStringLiteral("Forced")));
+    QCOMPARE(serializer.polymorphing(), QJsonSerializer::Forced);
+    QVERIFY(serializer.setProperty("multiMapMode", QStringLiteral("List")));
+    QCOMPARE(serializer.multiMapMode(), QJsonSerializer::MultiMapMode::List);
 
-    // Signals first, then the setter slots, in the settings' order.
-    const int first = mo->methodOffset();
-    QCOMPARE(mo->methodCount() - first, 18);
-    QCOMPARE(mo->method(first).methodType(), QMetaMethod::Signal);
-    QCOMPARE(mo->method(first).name(), QByteArray("allowDefaultNullChanged"));
-    QCOMPARE(mo->method(first + 9).methodType(), QMetaMethod::Slot);
-    QCOMPARE(mo->method(first + 9).name(), QByteArray("setAllowDefaultNull"));
-    QCOMPARE(mo->method(first + 17).name(), QByteArray("setIgnoreStoredAttribute"));
-
-    QCOMPARE(mo->enumeratorCount() - mo->enumeratorOffset(), 3);
-    const QMetaEnum flags = mo->enumerator(mo->enumeratorOffset());
-    QCOMPARE(flags.name(), "ValidationFlags");
-    QVERIFY(flags.isFlag());
-    QCOMPARE(flags.keyToValue("FullValidation"), 3);
-    QCOMPARE(flags.keyToValue("FullValidation2"), 7);
-    QCOMPARE(flags.keyToValue("StrictBasicTypes"), 4);
-    QCOMPARE(mo->enumerator(mo->enumeratorOffset() + 1).name(), "Polymorphing");
-    QCOMPARE(mo->enumerator(mo->enumeratorOffset() + 2).name(), "MultiMapMode");
-    QVERIFY(mo->enumerator(mo->enumeratorOffset() + 2).isScoped());
-
-    void *helper = serializer.qt_metacast("QJsonTypeConverter::SerializationHelper");
-    QCOMPARE(helper, static_cast<void *>(static_cast<Helper *>(&serializer)));
-    QCOMPARE(qobject_cast<Helper *>(&serializer), static_cast<Helper *>(&serializer));
+    // A key the enumeration does not have changes nothing.
+    QVERIFY(!serializer.setProperty("polymorphing", QStringLiteral("Sometimes")));
+    QCOMPARE(serializer.polymorphing(), QJsonSerializer::Forced);
 
     serializer.setValidationFlags(QJsonSerializer::FullValidation);
     QCOMPARE(int(serializer.validationFlags()), 3);
@@ -215,6 +193,10 @@ void tst_QJsonSerializer::metaObject()
 void tst_QJsonSerializer::getProperty()
 {
     QJsonSerializer serializer;
+    // Converters reach the serializer through the helper interface, also by a cast by name.
+    QCOMPARE(qobject_cast<Helper *>(&serializer), static_cast<Helper *>(&serializer));
+    QCOMPARE(serializer.qt_metacast("QJsonTypeConverter::SerializationHelper"),
+             static_cast<void *>(static_cast<Helper *>(&serializer)));
     const Helper *helper = helperOf(serializer);
     QCOMPARE(helper->getProperty("validateBase64"), QVariant(true));
     QVERIFY(!helper->getProperty("noSuchSetting").isValid());
@@ -389,22 +371,24 @@ void tst_QJsonSerializer::strictValidation()
     QFETCH(bool, laxOk);
 
     QJsonSerializer serializer;
-    bool threw = false;
-    try {
-        serializer.deserialize(json, type);
-    } catch (const QJsonDeserializationException &) {
-        threw = true;
-    }
-    QCOMPARE(!threw, laxOk);
+    QVariant lax;
+    const KorvexTest::Failure laxFailure = KorvexTest::failureOf([&] { lax = serializer.deserialize(json, type); });
+    if (laxOk)
+        QVERIFY2(!laxFailure.thrown, laxFailure.message.constData());
+    else
+        QVERIFY(laxFailure.thrown);
 
     serializer.setValidationFlags(QJsonSerializer::StrictBasicTypes);
-    const QByteArray message = messageOf([&] { serializer.deserialize(json, type); });
+    QVariant strict;
+    const KorvexTest::Failure strictFailure = KorvexTest::failureOf([&] { strict = serializer.deserialize(json, type); });
     if (strictOk) {
-        QVERIFY(!message.contains("strict validation"));
+        // The check lets the value through to the same conversion as without it.
+        QVERIFY2(!strictFailure.thrown, strictFailure.message.constData());
+        QCOMPARE(strict, lax);
     } else {
-        QCOMPARE(message, "Failed to deserialize with error: Failed to deserialze JSON-value to type "
-                              + QByteArray(QMetaType(type).name())
-                              + "because the given JSON-value failed strict validation");
+        QCOMPARE(strictFailure.message, "Failed to deserialize with error: Failed to deserialze JSON-value to type "
+                                            + QByteArray(QMetaType(type).name())
+                                            + "because the given JSON-value failed strict validation");
     }
 }
 
@@ -522,23 +506,39 @@ void tst_QJsonSerializer::caughtNestedFailureLeavesTrace()
     QCOMPARE(converter->after.size(), 1);
 }
 
-void tst_QJsonSerializer::largeListIsLinear()
+// A long list goes element by element through the serializer: each element is converted once in
+// each direction, and all come back in their order. (Its speed is measured by the benchmark.)
+void tst_QJsonSerializer::largeListConvertsEachElementOnce()
 {
+    constexpr int size = 100000;
+    QVERIFY(QJsonSerializer::registerListConverters<CountedValue>());
+    QList<CountedValue> list;
     QVariantList numbers;
-    QVariantList strings;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < size; ++i) {
+        list.append(CountedValue(i));
         numbers.append(i);
-        strings.append(QString::number(i));
     }
+
     QJsonSerializer serializer;
-    const QJsonArray writtenNumbers = serializer.serialize(numbers).toArray();
-    const QJsonArray writtenStrings = serializer.serialize(strings).toArray();
-    QCOMPARE(writtenNumbers.size(), 100000);
-    QCOMPARE(writtenNumbers.last().toInt(), 99999);
-    QCOMPARE(writtenStrings.at(500).toString(), QStringLiteral("500"));
+    auto converter = QSharedPointer<CountedValueConverter>::create();
+    serializer.addJsonTypeConverter(converter);
+    const QJsonArray written = serializer.serialize(QVariant::fromValue(list)).toArray();
+    QCOMPARE(converter->written, size);
+    QCOMPARE(written.size(), size);
+    QCOMPARE(written.at(77777), QJsonValue(77777));
+    QCOMPARE(serializer.deserialize<QList<CountedValue>>(written), list);
+    QCOMPARE(converter->read, size);
+
+    // Untyped elements take Qt's own conversion, one by one as well.
+    const QJsonValue writtenNumbers = serializer.serialize(numbers);
+    QCOMPARE(writtenNumbers, QJsonValue(QJsonArray::fromVariantList(numbers)));
     const QVariantList read = serializer.deserialize(writtenNumbers, QMetaType::QVariantList).toList();
-    QCOMPARE(read.size(), 100000);
-    QCOMPARE(read.at(77777).toInt(), 77777);
+    QCOMPARE(read.size(), size);
+    for (int i = 0; i < size; ++i) {
+        if (read.at(i).toInt() != i)
+            QFAIL(qPrintable(QStringLiteral("element %1 reads as %2").arg(i).arg(read.at(i).toString())));
+    }
+    QVERIFY(QJsonExceptionContext::currentContext().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_QJsonSerializer)

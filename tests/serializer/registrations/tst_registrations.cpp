@@ -4,6 +4,8 @@
 #include <korvexregistertypes.h>
 #include <qjsonserializer.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qdatetime.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -19,13 +21,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// A type that Qt cannot convert to anything.
-struct Opaque
-{
-    int value = 0;
-};
-Q_DECLARE_METATYPE(Opaque)
 
 // An application's element type, for the public templates.
 struct Tag

@@ -7,6 +7,8 @@
 #include <qjsonserializer.h>
 #include <qjsonversionnumberconverter.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qversionnumber.h>
 #include <QtTest>
 
@@ -17,16 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <typename Fn>
-QByteArray failureOf(Fn &&call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return QByteArray();
-}
+using KorvexTest::messageOf;
 
 const QByteArray readError = "Failed to deserialize with error: ";
 const QByteArray writeError = "Failed to serialize with error: ";
@@ -110,7 +103,7 @@ void tst_BasicValueConverters::byteArrayValidation()
     QFETCH(QByteArray, unvalidated);
 
     QJsonSerializer serializer;
-    QCOMPARE(failureOf([&] { serializer.deserialize(QJsonValue(text), QMetaType::QByteArray); }), readError + error);
+    QCOMPARE(messageOf([&] { serializer.deserialize(QJsonValue(text), QMetaType::QByteArray); }), readError + error);
 
     // The setting is read on every call, so the same serializer now lets the text through.
     serializer.setValidateBase64(false);
@@ -179,7 +172,7 @@ void tst_BasicValueConverters::durationReading()
     if (expected.isValid()) {
         QCOMPARE(serializer.deserialize(json, typeId), expected);
     } else {
-        QCOMPARE(failureOf([&] { serializer.deserialize(json, typeId); }),
+        QCOMPARE(messageOf([&] { serializer.deserialize(json, typeId); }),
                  readError + "Duration count out of range for std::chrono::seconds");
     }
 }
@@ -192,9 +185,9 @@ void tst_BasicValueConverters::durationInvalidTypeId()
 
     QVERIFY(converter.canConvert(qMetaTypeId<std::chrono::hours>()));
     QVERIFY(!converter.canConvert(QMetaType::LongLong));
-    QCOMPARE(failureOf([&] { converter.serialize(QMetaType::LongLong, QVariant(5), helper); }),
+    QCOMPARE(messageOf([&] { converter.serialize(QMetaType::LongLong, QVariant(5), helper); }),
              writeError + "Invalid type id");
-    QCOMPARE(failureOf([&] { converter.deserialize(QMetaType::LongLong, QJsonValue(5), nullptr, helper); }),
+    QCOMPARE(messageOf([&] { converter.deserialize(QMetaType::LongLong, QJsonValue(5), nullptr, helper); }),
              readError + "Invalid type id");
 }
 
@@ -221,7 +214,7 @@ void tst_BasicValueConverters::localeReading()
 
     QJsonSerializer serializer;
     if (fails) {
-        QCOMPARE(failureOf([&] { serializer.deserialize(QJsonValue(text), QMetaType::QLocale); }),
+        QCOMPARE(messageOf([&] { serializer.deserialize(QJsonValue(text), QMetaType::QLocale); }),
                  readError + "String cannot be interpreted as locale");
         return;
     }
@@ -295,7 +288,7 @@ void tst_BasicValueConverters::versionNumbers()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 
     if (!error.isEmpty()) {
-        QCOMPARE(failureOf([&] { serializer.deserialize(QJsonValue(text), typeId); }), readError + error);
+        QCOMPARE(messageOf([&] { serializer.deserialize(QJsonValue(text), typeId); }), readError + error);
         return;
     }
     const QVariant read = serializer.deserialize(QJsonValue(text), typeId);

@@ -7,6 +7,8 @@
 #include <qjsonserializer.h>
 #include <qjsonsizeconverter.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qline.h>
@@ -17,24 +19,8 @@
 
 namespace {
 
-using Trace = QJsonSerializerException::PropertyTrace;
-
-struct Failure
-{
-    QByteArray message;
-    Trace trace;
-};
-
-template <typename Fn>
-Failure failureOf(Fn &&call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return {e.message(), e.propertyTrace()};
-    }
-    return {};
-}
+using KorvexTest::Failure;
+using KorvexTest::failureOf;
 
 QJsonObject parse(const char *json)
 {

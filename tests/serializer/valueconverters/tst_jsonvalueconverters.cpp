@@ -4,6 +4,8 @@
 #include <qjsonregularexpressionconverter.h>
 #include <qjsonserializer.h>
 
+#include <korvextestsupport.h>
+
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qregularexpression.h>
@@ -11,16 +13,7 @@
 
 namespace {
 
-template <typename Fn>
-QByteArray failureOf(Fn &&call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return QByteArray();
-}
+using KorvexTest::messageOf;
 
 const QByteArray readError = "Failed to deserialize with error: ";
 
@@ -162,7 +155,7 @@ void tst_JsonValueConverters::regexReading()
 
     QJsonSerializer serializer;
     if (!error.isEmpty()) {
-        QCOMPARE(failureOf([&] { serializer.deserialize(json, QMetaType::QRegularExpression); }), readError + error);
+        QCOMPARE(messageOf([&] { serializer.deserialize(json, QMetaType::QRegularExpression); }), readError + error);
         return;
     }
     const QRegularExpression read = serializer.deserialize(json, QMetaType::QRegularExpression).toRegularExpression();
@@ -188,7 +181,7 @@ void tst_JsonValueConverters::regexDirectWrongKind()
     QJsonSerializer serializer;
     const QJsonTypeConverter::SerializationHelper *helper = &serializer;
     QJsonRegularExpressionConverter converter;
-    QCOMPARE(failureOf([&] { converter.deserialize(QMetaType::QRegularExpression, json, nullptr, helper); }),
+    QCOMPARE(messageOf([&] { converter.deserialize(QMetaType::QRegularExpression, json, nullptr, helper); }),
              readError + "Invalid json value. Must be an object or a string");
 }
 
