@@ -4,6 +4,8 @@
 #include "qjsonobjectconverter.h"
 #include "qjsonpropertykeys_p.h"
 
+#include <qjsoncreationrecord_p.h>
+
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 #include <qjsonserializer.h>
@@ -193,14 +195,23 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index >= 0) {
             const QMetaProperty property = metaObject->property(index);
-            // Same as setProperty() under the name, without looking the name up again.
-            property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get()));
+            const std::size_t created = QJsonCreationRecord::position();
+            // Same as setProperty() under the name, without looking the name up again. A write
+            // Qt refuses is not reported; nothing keeps what was read for it then.
+            if (!property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get())))
+                QJsonCreationRecord::discardSince(created);
             required.markFound(index);
             continue;
         }
         const QByteArray name = key.toUtf8();
-        if (noExtraProperties)
-            throw QJsonDeserializationException("Found extra property " + name + " but extra properties are not allowed");
+        if (noExtraProperties) {
+            throw QJsonDeserializationException("Found extra property " + QJsonPropertyKeys::printable(name)
+                                                + " but extra properties are not allowed");
+        }
+        // Qt cuts a property name at a NUL, which could name a declared property: no such
+        // dynamic property can exist, so the key is left out.
+        if (name.contains('\0'))
+            continue;
         object->setProperty(name.constData(), helper->deserializeSubtype(QMetaType::UnknownType, it.value(), object.get(), name));
     }
 
@@ -222,7 +233,12 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         // The serializer will refuse the result; do not leave the object behind under the parent.
         return toVariant(nullptr, flags);
     }
-    return toVariant(object.release(), flags);
+    // A shared pointer owns its object; any other result belongs to the read as a whole until
+    // it succeeds, so a later failure deletes it (and takes it away from the parent).
+    QObject *const created = object.release();
+    if (!(flags & QMetaType::SharedPointerToQObject))
+        QJsonCreationRecord::recordObject(created);
+    return toVariant(created, flags);
 }
 
 const QMetaObject *QJsonObjectConverter::getMetaObject(int typeId) const

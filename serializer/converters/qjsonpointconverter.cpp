@@ -4,6 +4,8 @@
 #include "qjsonpointconverter.h"
 #include "qjsongeometryconverters_p.h"
 
+#include <qjsonnumbers_p.h>
+
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 
@@ -56,7 +58,7 @@ QVariant QJsonPointConverter::deserialize(int propertyType, const QJsonValue &va
 
     switch (propertyType) {
     case QMetaType::QPoint:
-        return QPoint(x.toInt(), y.toInt());
+        return QPoint(KorvexPrivate::geometryInt(x), KorvexPrivate::geometryInt(y));
     case QMetaType::QPointF:
         return QPointF(x.toDouble(), y.toDouble());
     default:

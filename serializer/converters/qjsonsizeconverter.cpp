@@ -4,6 +4,8 @@
 #include "qjsonsizeconverter.h"
 #include "qjsongeometryconverters_p.h"
 
+#include <qjsonnumbers_p.h>
+
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 
@@ -58,7 +60,7 @@ QVariant QJsonSizeConverter::deserialize(int propertyType, const QJsonValue &val
 
     switch (propertyType) {
     case QMetaType::QSize:
-        return QSize(width.toInt(), height.toInt());
+        return QSize(KorvexPrivate::geometryInt(width), KorvexPrivate::geometryInt(height));
     case QMetaType::QSizeF:
         return QSizeF(width.toDouble(), height.toDouble());
     default:
