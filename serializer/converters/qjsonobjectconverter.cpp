@@ -177,6 +177,7 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         }
     }
 
+    const std::size_t created = QJsonCreationRecord::position();
     // Owned here until every key has been read: a failed read leaves nothing under the parent.
     // The type name spelled as moc normalises it, so the constructor is found at the first try.
     std::unique_ptr<QObject> object(metaObject->newInstance(QArgument<QObject *>("QObject*", parent)));
@@ -195,11 +196,11 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index >= 0) {
             const QMetaProperty property = metaObject->property(index);
-            const std::size_t created = QJsonCreationRecord::position();
+            const std::size_t written = QJsonCreationRecord::position();
             // Same as setProperty() under the name, without looking the name up again. A write
             // Qt refuses is not reported; nothing keeps what was read for it then.
             if (!property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get())))
-                QJsonCreationRecord::discardSince(created);
+                QJsonCreationRecord::discardSince(written);
             required.markFound(index);
             continue;
         }
@@ -230,15 +231,18 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
 
     if ((flags & QMetaType::TrackingPointerToQObject) && metaType != QMetaType::fromType<QPointer<QObject>>()
         && !QMetaType::canConvert(QMetaType::fromType<QPointer<QObject>>(), metaType)) {
-        // The serializer will refuse the result; do not leave the object behind under the parent.
+        // The serializer will refuse the result; do not leave the object behind under the parent,
+        // nor what was read for it without a parent.
+        object.reset();
+        QJsonCreationRecord::discardSince(created);
         return toVariant(nullptr, flags);
     }
     // A shared pointer owns its object; any other result belongs to the read as a whole until
     // it succeeds, so a later failure deletes it (and takes it away from the parent).
-    QObject *const created = object.release();
+    QObject *const made = object.release();
     if (!(flags & QMetaType::SharedPointerToQObject))
-        QJsonCreationRecord::recordObject(created);
-    return toVariant(created, flags);
+        QJsonCreationRecord::recordObject(made);
+    return toVariant(made, flags);
 }
 
 const QMetaObject *QJsonObjectConverter::getMetaObject(int typeId) const

@@ -14,6 +14,7 @@
 #include <QtCore/qsize.h>
 #include <QtTest/qtest.h>
 
+#include <chrono>
 #include <cfloat>
 #include <limits>
 #include <memory>
@@ -361,6 +362,8 @@ void tst_HostileInput::numbers_data()
                                   << QVariant(quint64(10000000000000000000ULL));
     QTest::newRow("quint64 -1") << QByteArray("-1") << typeOf<quint64>() << fails;
     QTest::newRow("quint64 2^64") << QByteArray("18446744073709551616") << typeOf<quint64>() << fails;
+    QTest::newRow("nanoseconds 2^53+1") << QByteArray("9007199254740993") << typeOf<std::chrono::nanoseconds>()
+                                        << QVariant::fromValue(std::chrono::nanoseconds(9007199254740993LL));
     QTest::newRow("double 1e308") << QByteArray("1e308") << typeOf<double>() << QVariant(1e308);
     QTest::newRow("double 2^53+1") << QByteArray("9007199254740993") << typeOf<double>()
                                    << QVariant(9007199254740992.0);
