@@ -163,7 +163,7 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
             const QMetaObject *requested = QMetaType::fromName(className).metaObject();
             if (!requested) {
                 throw QJsonDeserializationException("Unable to find class requested from json \"@class\" property: "
-                                                    + className);
+                                                    + QJsonPropertyKeys::printable(className));
             }
             if (!requested->inherits(metaObject)) {
                 throw QJsonDeserializationException("Requested class from \"@class\" field, " + className
