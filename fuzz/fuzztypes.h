@@ -99,11 +99,95 @@ public:
     friend bool operator!=(const FuzzLeaf &a, const FuzzLeaf &b) { return !(a == b); }
 };
 
+// Numbers at the edges of their types; read through a pointer wherever it appears.
+class FuzzPin
+{
+    Q_GADGET
+    Q_PROPERTY(int number MEMBER number)
+    Q_PROPERTY(short small MEMBER small)
+    Q_PROPERTY(uint unsignedNumber MEMBER unsignedNumber)
+    Q_PROPERTY(qint64 big MEMBER big)
+    Q_PROPERTY(quint64 unsignedBig MEMBER unsignedBig)
+    Q_PROPERTY(float single MEMBER single)
+    Q_PROPERTY(double real MEMBER real)
+    Q_PROPERTY(QSize size MEMBER size)
+    Q_PROPERTY(QRect rect MEMBER rect)
+    Q_PROPERTY(std::chrono::seconds seconds MEMBER seconds)
+
+public:
+    int number = 0;
+    short small = 0;
+    uint unsignedNumber = 0;
+    qint64 big = 0;
+    quint64 unsignedBig = 0;
+    float single = 0;
+    double real = 0;
+    QSize size;
+    QRect rect;
+    std::chrono::seconds seconds{0};
+};
+
+// A QObject that a gadget holds: no parent reaches it there.
+class FuzzItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int value MEMBER value)
+    Q_PROPERTY(FuzzItem *child MEMBER child)
+    Q_PROPERTY(FuzzPin *pin MEMBER pin)
+
+public:
+    Q_INVOKABLE explicit FuzzItem(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    int value = 0;
+    FuzzItem *child = nullptr;
+    FuzzPin *pin = nullptr;
+};
+
+// Every pointer form that a read creates without an owner of its own.
+class FuzzHolder
+{
+    Q_GADGET
+    Q_PROPERTY(FuzzPin *pin MEMBER pin)
+    Q_PROPERTY(QList<FuzzPin *> pins MEMBER pins)
+    Q_PROPERTY(std::optional<FuzzPin *> maybePin MEMBER maybePin)
+    Q_PROPERTY(QMap<QString, FuzzPin *> pinTable MEMBER pinTable)
+    Q_PROPERTY(std::pair<FuzzPin *, int> pinPair MEMBER pinPair)
+    Q_PROPERTY(FuzzItem *item MEMBER item)
+    Q_PROPERTY(QPointer<FuzzItem> trackedItem MEMBER trackedItem)
+    Q_PROPERTY(QList<FuzzItem *> items MEMBER items)
+    Q_PROPERTY(QList<int> numbers MEMBER numbers)
+    Q_PROPERTY(QVariant anything MEMBER anything)
+
+public:
+    FuzzPin *pin = nullptr;
+    QList<FuzzPin *> pins;
+    std::optional<FuzzPin *> maybePin;
+    QMap<QString, FuzzPin *> pinTable;
+    std::pair<FuzzPin *, int> pinPair{nullptr, 0};
+    FuzzItem *item = nullptr;
+    QPointer<FuzzItem> trackedItem;
+    QList<FuzzItem *> items;
+    QList<int> numbers;
+    QVariant anything;
+
+    friend bool operator==(const FuzzHolder &a, const FuzzHolder &b)
+    {
+        return std::tie(a.pin, a.pins, a.maybePin, a.pinTable, a.pinPair, a.item, a.trackedItem, a.items, a.numbers, a.anything)
+            == std::tie(b.pin, b.pins, b.maybePin, b.pinTable, b.pinPair, b.item, b.trackedItem, b.items, b.numbers, b.anything);
+    }
+    friend bool operator!=(const FuzzHolder &a, const FuzzHolder &b) { return !(a == b); }
+};
+
 class FuzzNode : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("polymorphic", "true")
     Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(FuzzPin *pin MEMBER pin)
+    Q_PROPERTY(FuzzHolder holder MEMBER holder)
     Q_PROPERTY(FuzzLeaf leaf MEMBER leaf)
     Q_PROPERTY(QList<FuzzLeaf> leaves MEMBER leaves)
     Q_PROPERTY(FuzzNode *child MEMBER child)
@@ -118,6 +202,8 @@ public:
     }
 
     QString name;
+    FuzzPin *pin = nullptr;
+    FuzzHolder holder;
     FuzzLeaf leaf;
     QList<FuzzLeaf> leaves;
     FuzzNode *child = nullptr;

@@ -3,7 +3,9 @@
 
 #include "qjsonserializer.h"
 #include "qjsonserializer_p.h"
+#include "qjsoncreationrecord_p.h"
 #include "qjsonexceptioncontext.h"
+#include "qjsonnumbers_p.h"
 #include "qjsontypeconverterstandardfactory.h"
 
 #include <qjsonbytearrayconverter.h>
@@ -341,6 +343,7 @@ QJsonValue QJsonSerializer::serialize(const QVariant &data) const
 
 QVariant QJsonSerializer::deserialize(const QJsonValue &json, int metaTypeId, QObject *parent) const
 {
+    QJsonCreationRecord record;
     return deserializeVariant(metaTypeId, json, parent);
 }
 
@@ -366,6 +369,7 @@ void QJsonSerializer::serializeTo(QIODevice *device, const QVariant &data, QJson
 
 QVariant QJsonSerializer::deserializeFrom(const QByteArray &data, int metaTypeId, QObject *parent) const
 {
+    QJsonCreationRecord record;
     QBuffer buffer;
     buffer.setData(data); // shares the bytes, no copy
     buffer.open(QIODevice::ReadOnly);
@@ -374,6 +378,7 @@ QVariant QJsonSerializer::deserializeFrom(const QByteArray &data, int metaTypeId
 
 QVariant QJsonSerializer::deserializeFrom(QIODevice *device, int metaTypeId, QObject *parent) const
 {
+    QJsonCreationRecord record;
     return deserializeVariant(metaTypeId, readFromDevice(device), parent);
 }
 
@@ -602,6 +607,9 @@ QJsonValue QJsonSerializer::serializeEnum(const QMetaEnum &metaEnum, const QVari
 
 QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue &value, QObject *parent) const
 {
+    // A failure below deletes what this value's read created so far, before the exception
+    // leaves; a caller that catches it and carries on (the variant converter) finds nothing.
+    const QJsonCreationRecord::Mark created;
     QVariant result;
     if (const auto converter = d->findConverter(propertyType, value.type()))
         result = converter->deserialize(propertyType, value, parent, this);
@@ -611,6 +619,10 @@ QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue 
     // Qt converts nothing to QVariant itself, and a QVariant target takes any value as it is.
     if (propertyType == QMetaType::UnknownType || propertyType == QMetaType::QVariant)
         return result;
+
+    // A JSON number into an arithmetic type: built as the target, refused when it does not fit.
+    if (auto number = KorvexPrivate::numberAsType(propertyType, result))
+        return *std::move(number);
 
     const bool nullIntoString = propertyType == QMetaType::QString && value.isNull();
     if (!nullIntoString && result.userType() == propertyType)

@@ -6,6 +6,8 @@
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 
+#include <QtCore/qvariant.h>
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -77,6 +79,17 @@ QVariant QJsonChronoDurationConverter::deserialize(int propertyType, const QJson
         using Duration = typename decltype(type)::type;
         using Rep = typename Duration::rep;
         static_assert(std::is_integral_v<Rep> && std::is_signed_v<Rep>);
+
+        // A whole number in the text is exact as an integer; going through double would round
+        // counts beyond 2^53.
+        const QVariant number = value.toVariant();
+        if (number.userType() == QMetaType::LongLong) {
+            const qint64 count = *static_cast<const qint64 *>(number.constData());
+            if (count < qint64(std::numeric_limits<Rep>::min()) || count > qint64(std::numeric_limits<Rep>::max()))
+                throw QJsonDeserializationException(QByteArray("Duration count out of range for ") + type.name);
+            result = QVariant::fromValue(Duration(Rep(count)));
+            return;
+        }
 
         // Converting a double beyond the count type's range is undefined, so such a number
         // (and NaN, which QJsonValue also carries) is refused rather than guessed at.

@@ -4,6 +4,8 @@
 #include "qjsongadgetconverter.h"
 #include "qjsonpropertykeys_p.h"
 
+#include <qjsoncreationrecord_p.h>
+
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 #include <qjsonserializer.h>
@@ -87,7 +89,7 @@ QJsonValue QJsonGadgetConverter::serialize(int propertyType, const QVariant &val
     return json;
 }
 
-QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &value, QObject *,
+QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &value, QObject *parent,
                                            const SerializationHelper *helper) const
 {
     const QMetaType metaType = metaTypeOf(propertyType);
@@ -97,13 +99,14 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
 
     QVariant result;
     void *gadget = nullptr;
+    QMetaType gadgetType;
     std::unique_ptr<void, GadgetDeleter> ownedGadget(nullptr, GadgetDeleter{});
     if (metaType.flags() & QMetaType::PointerToGadget) {
         if (value.isNull()) {
             void *const null = nullptr;
             return QVariant(metaType, &null);
         }
-        const QMetaType gadgetType = QMetaType::fromName(metaObject->className());
+        gadgetType = QMetaType::fromName(metaObject->className());
         if (!gadgetType.isValid()) {
             throw QJsonDeserializationException(QByteArray("Unable to get type of gadget from gadget-pointer type")
                                                 + metaType.name());
@@ -132,14 +135,21 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index < 0) {
             if (noExtraProperties) {
-                throw QJsonDeserializationException("Found extra property " + key.toUtf8()
+                throw QJsonDeserializationException("Found extra property " + QJsonPropertyKeys::printable(key.toUtf8())
                                                     + " but extra properties are not allowed");
             }
             continue;
         }
         const QMetaProperty property = metaObject->property(index);
-        // A write Qt refuses (read-only, not convertible) is skipped on purpose.
-        property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), nullptr));
+        // Property values get no parent, except objects reached only through a QPointer: those
+        // belong to the object this gadget is part of (or the caller's parent), not to nobody.
+        QObject *const valueParent = (property.metaType().flags() & QMetaType::TrackingPointerToQObject) ? parent
+                                                                                                     : nullptr;
+        const std::size_t created = QJsonCreationRecord::position();
+        // A write Qt refuses (read-only, not convertible) is skipped on purpose; nothing keeps
+        // what was read for it then.
+        if (!property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), valueParent)))
+            QJsonCreationRecord::discardSince(created);
         required.markFound(index);
     }
 
@@ -155,6 +165,8 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
         }
     }
 
-    ownedGadget.release();
+    // From here the read as a whole owns it: a later failure of the read deletes it.
+    if (ownedGadget)
+        QJsonCreationRecord::recordGadget(gadgetType, ownedGadget.release());
     return result;
 }

@@ -4,6 +4,8 @@
 #include "qjsonobjectconverter.h"
 #include "qjsonpropertykeys_p.h"
 
+#include <qjsoncreationrecord_p.h>
+
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
 #include <qjsonserializer.h>
@@ -161,7 +163,7 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
             const QMetaObject *requested = QMetaType::fromName(className).metaObject();
             if (!requested) {
                 throw QJsonDeserializationException("Unable to find class requested from json \"@class\" property: "
-                                                    + className);
+                                                    + QJsonPropertyKeys::printable(className));
             }
             if (!requested->inherits(metaObject)) {
                 throw QJsonDeserializationException("Requested class from \"@class\" field, " + className
@@ -175,6 +177,7 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         }
     }
 
+    const std::size_t created = QJsonCreationRecord::position();
     // Owned here until every key has been read: a failed read leaves nothing under the parent.
     // The type name spelled as moc normalises it, so the constructor is found at the first try.
     std::unique_ptr<QObject> object(metaObject->newInstance(QArgument<QObject *>("QObject*", parent)));
@@ -193,14 +196,23 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index >= 0) {
             const QMetaProperty property = metaObject->property(index);
-            // Same as setProperty() under the name, without looking the name up again.
-            property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get()));
+            const std::size_t written = QJsonCreationRecord::position();
+            // Same as setProperty() under the name, without looking the name up again. A write
+            // Qt refuses is not reported; nothing keeps what was read for it then.
+            if (!property.write(object.get(), helper->deserializeSubtype(property, it.value(), object.get())))
+                QJsonCreationRecord::discardSince(written);
             required.markFound(index);
             continue;
         }
         const QByteArray name = key.toUtf8();
-        if (noExtraProperties)
-            throw QJsonDeserializationException("Found extra property " + name + " but extra properties are not allowed");
+        if (noExtraProperties) {
+            throw QJsonDeserializationException("Found extra property " + QJsonPropertyKeys::printable(name)
+                                                + " but extra properties are not allowed");
+        }
+        // Qt cuts a property name at a NUL, which could name a declared property: no such
+        // dynamic property can exist, so the key is left out.
+        if (name.contains('\0'))
+            continue;
         object->setProperty(name.constData(), helper->deserializeSubtype(QMetaType::UnknownType, it.value(), object.get(), name));
     }
 
@@ -219,10 +231,18 @@ QVariant QJsonObjectConverter::deserialize(int propertyType, const QJsonValue &v
 
     if ((flags & QMetaType::TrackingPointerToQObject) && metaType != QMetaType::fromType<QPointer<QObject>>()
         && !QMetaType::canConvert(QMetaType::fromType<QPointer<QObject>>(), metaType)) {
-        // The serializer will refuse the result; do not leave the object behind under the parent.
+        // The serializer will refuse the result; do not leave the object behind under the parent,
+        // nor what was read for it without a parent.
+        object.reset();
+        QJsonCreationRecord::discardSince(created);
         return toVariant(nullptr, flags);
     }
-    return toVariant(object.release(), flags);
+    // A shared pointer owns its object; any other result belongs to the read as a whole until
+    // it succeeds, so a later failure deletes it (and takes it away from the parent).
+    QObject *const made = object.release();
+    if (!(flags & QMetaType::SharedPointerToQObject))
+        QJsonCreationRecord::recordObject(made);
+    return toVariant(made, flags);
 }
 
 const QMetaObject *QJsonObjectConverter::getMetaObject(int typeId) const

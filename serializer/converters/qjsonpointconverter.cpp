@@ -4,10 +4,15 @@
 #include "qjsonpointconverter.h"
 #include "qjsongeometryconverters_p.h"
 
-#include <qjsondeserializationexception.h>
-#include <qjsonserializationexception.h>
-
 #include <QtCore/qpoint.h>
+
+namespace {
+
+const QJsonGeometry::Shape shape{QLatin1String("x"), QLatin1String("y"),
+                                 "Json object has no x or y properties or does have extra properties",
+                                 "Object properties x and y must be numbers"};
+
+} // namespace
 
 QJsonPointConverter::QJsonPointConverter() = default;
 
@@ -24,42 +29,17 @@ QList<QJsonValue::Type> QJsonPointConverter::jsonTypes() const
     return types;
 }
 
-QJsonValue QJsonPointConverter::serialize(int propertyType, const QVariant &value, const SerializationHelper *) const
+QJsonValue QJsonPointConverter::serialize(int propertyType, const QVariant &value,
+                                          const SerializationHelper *helper) const
 {
-    switch (propertyType) {
-    case QMetaType::QPoint: {
-        const QPoint point = value.toPoint();
-        return QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
-    }
-    case QMetaType::QPointF: {
-        const QPointF point = value.toPointF();
-        return QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
-    }
-    default:
-        throw QJsonSerializationException(QJsonGeometry::invalidMetaTypeMessage(propertyType));
-    }
+    return QJsonGeometry::serialize<QPoint, QPointF>(
+        shape, propertyType, value, [](const auto &geometry) {
+            return std::pair(geometry.x(), geometry.y());
+        }, helper);
 }
 
-QVariant QJsonPointConverter::deserialize(int propertyType, const QJsonValue &value, QObject *,
-                                          const SerializationHelper *) const
+QVariant QJsonPointConverter::deserialize(int propertyType, const QJsonValue &value, QObject *parent,
+                                          const SerializationHelper *helper) const
 {
-    const QJsonObject object = value.toObject();
-    const QLatin1String xKey("x");
-    const QLatin1String yKey("y");
-    if (!QJsonGeometry::hasExactKeys(object, xKey, yKey))
-        throw QJsonDeserializationException("Json object has no x or y properties or does have extra properties");
-
-    const QJsonValue x = object.value(xKey);
-    const QJsonValue y = object.value(yKey);
-    if (!x.isDouble() || !y.isDouble())
-        throw QJsonDeserializationException("Object properties x and y must be numbers");
-
-    switch (propertyType) {
-    case QMetaType::QPoint:
-        return QPoint(x.toInt(), y.toInt());
-    case QMetaType::QPointF:
-        return QPointF(x.toDouble(), y.toDouble());
-    default:
-        throw QJsonDeserializationException(QJsonGeometry::invalidMetaTypeMessage(propertyType));
-    }
+    return QJsonGeometry::deserialize<QPoint, int, QPointF, qreal>(shape, propertyType, value, parent, helper);
 }

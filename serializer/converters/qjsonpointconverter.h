@@ -10,7 +10,7 @@
 /*!
     Writes QPoint and QPointF as an object with "x" and "y".
 
-    The integer form reads a fractional number or one beyond the int range as 0.
+    The integer form reads a fractional number as 0 and refuses one beyond the int range.
 
     \code
     serializer.serialize(QPoint(3, -4));   // {"x":3,"y":-4}

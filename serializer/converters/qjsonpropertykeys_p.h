@@ -40,7 +40,17 @@ inline void insert(QJsonObject &object, const char *name, const QJsonValue &valu
         object.insert(QString::fromUtf8(name), value);
 }
 
-//! QMetaObject::indexOfProperty() of \a key in UTF-8; short ASCII keys are narrowed on the stack.
+//! \a key as a message shows it: a NUL would end the text that what() returns.
+inline QByteArray printable(QByteArray key)
+{
+    return key.replace('\0', "\\u0000");
+}
+
+/*!
+    QMetaObject::indexOfProperty() of \a key in UTF-8; short ASCII keys are narrowed on the
+    stack. A key names a property only when it is the whole name: one with a NUL in it names
+    none, though Qt would compare only up to the NUL.
+*/
 inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
 {
     char buffer[64];
@@ -50,7 +60,9 @@ inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
         qsizetype i = 0;
         for (; i < size; ++i) {
             const char16_t c = chars[i].unicode();
-            if (c == 0 || c >= 0x80)
+            if (c == 0)
+                return -1;
+            if (c >= 0x80)
                 break;
             buffer[i] = char(c);
         }
@@ -59,7 +71,10 @@ inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
             return metaObject->indexOfProperty(buffer);
         }
     }
-    return metaObject->indexOfProperty(key.toUtf8().constData());
+    const QByteArray name = key.toUtf8();
+    if (name.contains('\0'))
+        return -1;
+    return metaObject->indexOfProperty(name.constData());
 }
 
 /*

@@ -4,10 +4,15 @@
 #include "qjsonsizeconverter.h"
 #include "qjsongeometryconverters_p.h"
 
-#include <qjsondeserializationexception.h>
-#include <qjsonserializationexception.h>
-
 #include <QtCore/qsize.h>
+
+namespace {
+
+const QJsonGeometry::Shape shape{QLatin1String("width"), QLatin1String("height"),
+                                 "Json object has no width or height properties or does have extra properties",
+                                 "Object properties width and height must be numbers"};
+
+} // namespace
 
 QJsonSizeConverter::QJsonSizeConverter() = default;
 
@@ -24,44 +29,17 @@ QList<QJsonValue::Type> QJsonSizeConverter::jsonTypes() const
     return types;
 }
 
-QJsonValue QJsonSizeConverter::serialize(int propertyType, const QVariant &value, const SerializationHelper *) const
+QJsonValue QJsonSizeConverter::serialize(int propertyType, const QVariant &value,
+                                         const SerializationHelper *helper) const
 {
-    switch (propertyType) {
-    case QMetaType::QSize: {
-        const QSize size = value.toSize();
-        return QJsonObject{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
-    }
-    case QMetaType::QSizeF: {
-        const QSizeF size = value.toSizeF();
-        return QJsonObject{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
-    }
-    default:
-        throw QJsonSerializationException(QJsonGeometry::invalidMetaTypeMessage(propertyType));
-    }
+    return QJsonGeometry::serialize<QSize, QSizeF>(
+        shape, propertyType, value, [](const auto &geometry) {
+            return std::pair(geometry.width(), geometry.height());
+        }, helper);
 }
 
-QVariant QJsonSizeConverter::deserialize(int propertyType, const QJsonValue &value, QObject *,
-                                         const SerializationHelper *) const
+QVariant QJsonSizeConverter::deserialize(int propertyType, const QJsonValue &value, QObject *parent,
+                                         const SerializationHelper *helper) const
 {
-    const QJsonObject object = value.toObject();
-    const QLatin1String widthKey("width");
-    const QLatin1String heightKey("height");
-    if (!QJsonGeometry::hasExactKeys(object, widthKey, heightKey)) {
-        throw QJsonDeserializationException(
-            "Json object has no width or height properties or does have extra properties");
-    }
-
-    const QJsonValue width = object.value(widthKey);
-    const QJsonValue height = object.value(heightKey);
-    if (!width.isDouble() || !height.isDouble())
-        throw QJsonDeserializationException("Object properties width and height must be numbers");
-
-    switch (propertyType) {
-    case QMetaType::QSize:
-        return QSize(width.toInt(), height.toInt());
-    case QMetaType::QSizeF:
-        return QSizeF(width.toDouble(), height.toDouble());
-    default:
-        throw QJsonDeserializationException(QJsonGeometry::invalidMetaTypeMessage(propertyType));
-    }
+    return QJsonGeometry::deserialize<QSize, int, QSizeF, qreal>(shape, propertyType, value, parent, helper);
 }

@@ -10,7 +10,7 @@
 /*!
     Writes QSize and QSizeF as an object with "width" and "height".
 
-    The integer form reads a fractional number or one beyond the int range as 0.
+    The integer form reads a fractional number as 0 and refuses one beyond the int range.
 
     \code
     serializer.serialize(QSizeF(1.5, 2));   // {"height":2,"width":1.5}

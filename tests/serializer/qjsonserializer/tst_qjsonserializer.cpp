@@ -357,7 +357,9 @@ void tst_QJsonSerializer::strictValidation_data()
     QTest::newRow("1 -> bool") << QJsonValue(1) << int(QMetaType::Bool) << false << true;
     QTest::newRow("2 -> QString") << QJsonValue(2) << int(QMetaType::QString) << false << true;
     QTest::newRow("2.5 -> double") << QJsonValue(2.5) << int(QMetaType::Double) << true << true;
-    QTest::newRow("-7 -> uchar") << QJsonValue(-7) << int(QMetaType::UChar) << true << true;
+    QTest::newRow("7 -> uchar") << QJsonValue(7) << int(QMetaType::UChar) << true << true;
+    // Passes the strict check (a whole number), then fails for its range.
+    QTest::newRow("-7 -> uchar") << QJsonValue(-7) << int(QMetaType::UChar) << true << false;
     QTest::newRow("\"\" -> QDate") << QJsonValue(QString()) << int(QMetaType::QDate) << true << true;
     QTest::newRow("null -> nullptr") << QJsonValue(QJsonValue::Null) << int(QMetaType::Nullptr) << true << true;
     QTest::newRow("1 -> nullptr") << QJsonValue(1) << int(QMetaType::Nullptr) << false << false;

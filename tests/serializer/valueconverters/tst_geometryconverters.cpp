@@ -125,7 +125,8 @@ void tst_GeometryConverters::reading_data()
     QTest::newRow("fraction as int") << point << parse(R"({"x": 1.5, "y": 2})") << QVariant(QPoint(0, 2)) << QByteArray();
     QTest::newRow("fraction as double") << pointF << parse(R"({"x": 1.5, "y": 2})") << QVariant(QPointF(1.5, 2))
                                         << QByteArray();
-    QTest::newRow("beyond int") << point << parse(R"({"x": 3000000000, "y": 1})") << QVariant(QPoint(0, 1)) << QByteArray();
+    QTest::newRow("beyond int") << point << parse(R"({"x": 3000000000, "y": 1})") << QVariant()
+                                << QByteArray("Number 3000000000 is out of range for type int");
     QTest::newRow("negative size") << size << parse(R"({"width": -1, "height": -7})") << QVariant(QSize(-1, -7))
                                    << QByteArray();
     QTest::newRow("size fraction") << size << parse(R"({"width": 2.5, "height": 3})") << QVariant(QSize(0, 3))
