@@ -349,20 +349,23 @@ void tst_QJsonSerializer::strictValidation_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("strictOk");
     QTest::addColumn<bool>("laxOk");
+    // Empty: the strict check itself refuses the value.
+    QTest::addColumn<QByteArray>("strictMessage");
 
-    QTest::newRow("3.0 -> int") << QJsonValue(3.0) << int(QMetaType::Int) << true << true;
-    QTest::newRow("3.5 -> int") << QJsonValue(3.5) << int(QMetaType::Int) << false << true;
-    QTest::newRow("\"3\" -> int") << QJsonValue(QStringLiteral("3")) << int(QMetaType::Int) << false << true;
-    QTest::newRow("true -> bool") << QJsonValue(true) << int(QMetaType::Bool) << true << true;
-    QTest::newRow("1 -> bool") << QJsonValue(1) << int(QMetaType::Bool) << false << true;
-    QTest::newRow("2 -> QString") << QJsonValue(2) << int(QMetaType::QString) << false << true;
-    QTest::newRow("2.5 -> double") << QJsonValue(2.5) << int(QMetaType::Double) << true << true;
-    QTest::newRow("7 -> uchar") << QJsonValue(7) << int(QMetaType::UChar) << true << true;
-    // Passes the strict check (a whole number), then fails for its range.
-    QTest::newRow("-7 -> uchar") << QJsonValue(-7) << int(QMetaType::UChar) << true << false;
-    QTest::newRow("\"\" -> QDate") << QJsonValue(QString()) << int(QMetaType::QDate) << true << true;
-    QTest::newRow("null -> nullptr") << QJsonValue(QJsonValue::Null) << int(QMetaType::Nullptr) << true << true;
-    QTest::newRow("1 -> nullptr") << QJsonValue(1) << int(QMetaType::Nullptr) << false << false;
+    QTest::newRow("3.0 -> int") << QJsonValue(3.0) << int(QMetaType::Int) << true << true << QByteArray();
+    QTest::newRow("3.5 -> int") << QJsonValue(3.5) << int(QMetaType::Int) << false << true << QByteArray();
+    QTest::newRow("\"3\" -> int") << QJsonValue(QStringLiteral("3")) << int(QMetaType::Int) << false << true << QByteArray();
+    QTest::newRow("true -> bool") << QJsonValue(true) << int(QMetaType::Bool) << true << true << QByteArray();
+    QTest::newRow("1 -> bool") << QJsonValue(1) << int(QMetaType::Bool) << false << true << QByteArray();
+    QTest::newRow("2 -> QString") << QJsonValue(2) << int(QMetaType::QString) << false << true << QByteArray();
+    QTest::newRow("2.5 -> double") << QJsonValue(2.5) << int(QMetaType::Double) << true << true << QByteArray();
+    QTest::newRow("7 -> uchar") << QJsonValue(7) << int(QMetaType::UChar) << true << true << QByteArray();
+    // Passes the strict check (a whole number), then fails for its range in both modes.
+    QTest::newRow("-7 -> uchar") << QJsonValue(-7) << int(QMetaType::UChar) << false << false
+                                 << QByteArray("Failed to deserialize with error: Number -7 is out of range for type uchar");
+    QTest::newRow("\"\" -> QDate") << QJsonValue(QString()) << int(QMetaType::QDate) << true << true << QByteArray();
+    QTest::newRow("null -> nullptr") << QJsonValue(QJsonValue::Null) << int(QMetaType::Nullptr) << true << true << QByteArray();
+    QTest::newRow("1 -> nullptr") << QJsonValue(1) << int(QMetaType::Nullptr) << false << false << QByteArray();
 }
 
 void tst_QJsonSerializer::strictValidation()
@@ -371,6 +374,7 @@ void tst_QJsonSerializer::strictValidation()
     QFETCH(int, type);
     QFETCH(bool, strictOk);
     QFETCH(bool, laxOk);
+    QFETCH(QByteArray, strictMessage);
 
     QJsonSerializer serializer;
     QVariant lax;
@@ -387,6 +391,8 @@ void tst_QJsonSerializer::strictValidation()
         // The check lets the value through to the same conversion as without it.
         QVERIFY2(!strictFailure.thrown, strictFailure.message.constData());
         QCOMPARE(strict, lax);
+    } else if (!strictMessage.isEmpty()) {
+        QCOMPARE(strictFailure.message, strictMessage);
     } else {
         QCOMPARE(strictFailure.message, "Failed to deserialize with error: Failed to deserialze JSON-value to type "
                                             + QByteArray(QMetaType(type).name())
