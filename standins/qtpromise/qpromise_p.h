@@ -38,62 +38,64 @@ class QPromiseReject;
 
 namespace QtPromisePrivate {
 
-// A user continuation travels to the thread that registered it as a posted event, so it never
+// A user continuation runs from the event loop of the thread that registered it, so it never
 // runs inside the call that registered it nor inside the call that settled its promise.
-class Task : public QEvent
+class Task
 {
 public:
-    Task() : QEvent(eventType()) { }
+    Task() = default;
+    virtual ~Task() = default;
+    Q_DISABLE_COPY_MOVE(Task)
+
     virtual void run() = 0;
 
-    static QEvent::Type eventType()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
+private:
+    friend class ThreadDispatcher;
+    Task *m_nextTask = nullptr;
+    quint64 m_sequence = 0;
 };
 
-class TaskReceiver final : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == Task::eventType()) {
-            static_cast<Task *>(event)->run();
-            return true;
-        }
-        return QObject::event(event);
-    }
-};
-
-// One per thread that registers continuations. The receiver dies with its thread; tasks posted
-// after that are dropped, and those still queued are deleted unrun together with the receiver.
+// One per thread that registers continuations: a queue of its tasks, drained by one posted
+// event, so a burst of settlements costs one trip through the event loop rather than one each.
+// The queue dies with its thread; tasks posted after that are dropped unrun.
 class ThreadDispatcher
 {
 public:
-    ThreadDispatcher() : m_receiver(new TaskReceiver) { }
+    ThreadDispatcher() : m_receiver(new Receiver(this)) { }
     ~ThreadDispatcher() { shutdown(); }
     Q_DISABLE_COPY_MOVE(ThreadDispatcher)
 
     void post(Task *task)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_receiver) {
-            QCoreApplication::postEvent(m_receiver, task);
+        if (!m_receiver) {
+            lock.unlock();
+            delete task;
             return;
         }
-        lock.unlock();
-        delete task;
+        task->m_sequence = ++m_posted;
+        if (m_tail)
+            m_tail->m_nextTask = task;
+        else
+            m_head = task;
+        m_tail = task;
+        if (!m_drainPosted)
+            postDrain();
     }
 
     void shutdown()
     {
         QObject *receiver;
+        Task *tasks;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             receiver = std::exchange(m_receiver, nullptr);
+            tasks = std::exchange(m_head, nullptr);
+            m_tail = nullptr;
         }
         delete receiver;
+        while (tasks)
+            delete std::exchange(tasks, tasks->m_nextTask);
     }
 
     static const std::shared_ptr<ThreadDispatcher> &current()
@@ -108,8 +110,69 @@ public:
     }
 
 private:
+    class Receiver final : public QObject
+    {
+    public:
+        explicit Receiver(ThreadDispatcher *dispatcher) : m_dispatcher(dispatcher) { }
+
+        bool event(QEvent *event) override
+        {
+            if (event->type() != drainEventType())
+                return QObject::event(event);
+            m_dispatcher->drain();
+            return true;
+        }
+
+    private:
+        ThreadDispatcher *m_dispatcher;
+    };
+
+    void postDrain()
+    {
+        m_drainPosted = true;
+        QCoreApplication::postEvent(m_receiver, new QEvent(drainEventType()));
+    }
+
+    static QEvent::Type drainEventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    // Runs the tasks queued before the drain began; those they queue wait for the next turn of
+    // the loop, so a chain that keeps scheduling itself cannot starve it. While tasks remain
+    // queued another drain is posted, so that a task waiting in a nested event loop does not
+    // hold back the tasks behind it.
+    void drain()
+    {
+        quint64 last;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_drainPosted = false;
+            last = m_posted;
+        }
+        for (;;) {
+            std::unique_ptr<Task> task;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_head || m_head->m_sequence > last)
+                    return;
+                task.reset(std::exchange(m_head, m_head->m_nextTask));
+                if (!m_head)
+                    m_tail = nullptr;
+                else if (!m_drainPosted)
+                    postDrain();
+            }
+            task->run();
+        }
+    }
+
     std::mutex m_mutex;
-    TaskReceiver *m_receiver;
+    Receiver *m_receiver;
+    Task *m_head = nullptr;
+    Task *m_tail = nullptr;
+    quint64 m_posted = 0;
+    bool m_drainPosted = false;
 };
 
 enum class Status : int { Pending, Fulfilled, Rejected };
@@ -170,7 +233,10 @@ template<typename T, typename F>
 class CallbackNode final : public Node<T>
 {
 public:
-    explicit CallbackNode(F &&fn) : m_fn(std::move(fn)) { }
+    template<typename Fn>
+    explicit CallbackNode(Fn &&fn) : m_fn(std::forward<Fn>(fn))
+    {
+    }
 
     void notify(const DataPtr<T> &source) override
     {
@@ -539,8 +605,11 @@ template<typename T, typename R, typename F, typename H>
 class ThenNode final : public PostedNode<T>
 {
 public:
-    ThenNode(DataPtr<R> target, F &&onFulfilled, H &&onRejected)
-        : m_target(std::move(target)), m_onFulfilled(std::move(onFulfilled)), m_onRejected(std::move(onRejected))
+    template<typename FF, typename HH>
+    ThenNode(DataPtr<R> target, FF &&onFulfilled, HH &&onRejected)
+        : m_target(std::move(target)),
+          m_onFulfilled(std::forward<FF>(onFulfilled)),
+          m_onRejected(std::forward<HH>(onRejected))
     {
     }
 
@@ -575,7 +644,10 @@ template<typename T, typename H, bool onlyFulfilled>
 class SideEffectNode final : public PostedNode<T>
 {
 public:
-    SideEffectNode(DataPtr<T> target, H &&handler) : m_target(std::move(target)), m_handler(std::move(handler)) { }
+    template<typename HH>
+    SideEffectNode(DataPtr<T> target, HH &&handler) : m_target(std::move(target)), m_handler(std::forward<HH>(handler))
+    {
+    }
 
     void run() override
     {

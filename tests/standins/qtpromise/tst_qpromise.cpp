@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void settledFromWorkerThread();
     void runsOnRegisteringWorkerThread();
     void registeringThreadGoneDropsContinuation();
+    void waitInsideContinuation();
+    void selfSchedulingChainLetsLoopRun();
     void delayDoesNotBlock();
     void delayPassesRejectionAtOnce();
     void waitForLaterSettlement_data();
@@ -271,6 +274,35 @@ void tst_QPromise::registeringThreadGoneDropsContinuation()
     // clean-up may still be running after wait() has returned.
     QTRY_COMPARE(token.use_count(), 1L);
     QCOMPARE(*token, 0);
+}
+
+void tst_QPromise::waitInsideContinuation()
+{
+    // The first continuation waits for what the second one, queued behind it, settles.
+    Deferred<int> later;
+    const auto settled = Promise<int>::resolve(1);
+    bool waited = false;
+    settled.then([&]() { waited = later.promise.wait().isFulfilled(); });
+    settled.then([&later]() { (*later.resolve)(2); });
+    QTRY_VERIFY(waited);
+}
+
+void tst_QPromise::selfSchedulingChainLetsLoopRun()
+{
+    bool stop = false;
+    int rounds = 0;
+    std::function<void()> step = [&]() {
+        ++rounds;
+        if (!stop)
+            QtPromise::resolve().then(step);
+    };
+    step();
+    QTimer::singleShot(10, [&stop]() { stop = true; });
+    QTRY_VERIFY(stop);
+    QVERIFY(rounds > 1);
+    const int final = rounds;
+    QCoreApplication::processEvents();
+    QCOMPARE(rounds, final);
 }
 
 void tst_QPromise::delayDoesNotBlock()
