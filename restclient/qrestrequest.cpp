@@ -153,8 +153,9 @@ void QRestRequest::setBody(const QByteArray &name, const QHash<const char *, QBy
     QHttpMultiPart *multiPart = nullptr;
     if (!m_body.isValid()) {
         multiPart = new QHttpMultiPart(QHttpMultiPart::MixedType);
-        // A reply that sends the body adopts it as a child; until then the request owns it.
-        m_multiPartOwner = std::shared_ptr<void>(nullptr, [guard = QPointer<QHttpMultiPart>(multiPart)](void *) {
+        // A reply that sends the body adopts it as a child; until then the copies of the
+        // request, and the network requests made from them, own it.
+        m_multiPartOwner = std::shared_ptr<void>(multiPart, [guard = QPointer<QHttpMultiPart>(multiPart)](void *) {
             if (guard && !guard->parent())
                 delete guard.data();
         });
@@ -262,6 +263,10 @@ void QRestRequest::toRequest(QRestClient &client, QNetworkRequest &request)
 
     for (auto it = m_attributes.cbegin(), end = m_attributes.cend(); it != end; ++it)
         request.setAttribute(QRestAttributes::networkAttribute(it.key()), it.value());
+
+    // An interceptor may hold the network request past the life of this description.
+    if (m_multiPartOwner)
+        request.setAttribute(QRestAttributes::BodyOwnerAttribute, QVariant::fromValue(QRestBodyOwner{m_multiPartOwner}));
 }
 
 void QRestRequest::storeArgs()

@@ -16,6 +16,8 @@
 
 #include <QtNetwork/qnetworkrequest.h>
 
+#include <memory>
+
 class QObject;
 
 // The network attributes under which the per-call settings travel: 1016 + the setting.
@@ -34,8 +36,16 @@ inline constexpr QNetworkRequest::Attribute RetryIntervalAttribute = networkAttr
 inline constexpr QNetworkRequest::Attribute StatHelperAttribute = networkAttribute(QRestRequest::StatHelper);
 inline constexpr QNetworkRequest::Attribute ResumeOffsetAttribute = networkAttribute(QRestRequest::ResumeOffset);
 inline constexpr QNetworkRequest::Attribute RedactedPathAttribute = networkAttribute(QRestRequest::RedactedPath);
+// A share of the request's multipart body, so that every copy of the network request keeps
+// the body alive until a reply has adopted it; holds a QRestBodyOwner.
+inline constexpr QNetworkRequest::Attribute BodyOwnerAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 24);
 
 } // namespace QRestAttributes
+
+struct QRestBodyOwner
+{
+    std::shared_ptr<void> owner;
+};
 
 class PALOMER_EXPORT QRestRequestPrivate
 {
@@ -45,5 +55,7 @@ public:
     //! True for an invalid or null value, a null pointer included.
     static bool isNullBody(const QVariant &body);
 };
+
+Q_DECLARE_METATYPE(QRestBodyOwner)
 
 #endif // QRESTREQUEST_P_H

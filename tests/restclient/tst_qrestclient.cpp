@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
+#include "httpserver_p.h"
+
 #include <qrestclient.h>
 #include <qresthostinterceptor.h>
 #include <qrestloginterceptor.h>
@@ -8,6 +10,7 @@
 #include <qrestrequest.h>
 
 #include <QtCore/qpointer.h>
+#include <QtNetwork/qhttpmultipart.h>
 #include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtNetwork/qnetworkproxy.h>
 #include <QtTest>
@@ -101,6 +104,9 @@ private Q_SLOTS:
     void hostInterceptor();
     void logInterceptorMarksRequest();
     void ownership();
+    void networkCall_data();
+    void networkCall();
+    void multipartLivesWithItsReply();
 };
 
 void tst_QRestClient::newClient()
@@ -392,6 +398,99 @@ void tst_QRestClient::ownership()
     QVERIFY(kept.isNull());
     QVERIFY(!removed.isNull());
     delete removed;
+}
+
+void tst_QRestClient::networkCall_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<bool>("bodySent");
+
+    QTest::newRow("HEAD ignores the body") << int(QRestRequest::HEAD) << QByteArray("x") << 200
+                                           << QByteArray("HEAD /p ") << false;
+    QTest::newRow("GET ignores the body") << int(QRestRequest::GET) << QByteArray("x") << 200
+                                          << QByteArray("GET /p ") << false;
+    QTest::newRow("PUT") << int(QRestRequest::PUT) << QByteArray("payload") << 200 << QByteArray("PUT /p ") << true;
+    QTest::newRow("POST") << int(QRestRequest::POST) << QByteArray("payload") << 200 << QByteArray("POST /p ")
+                          << true;
+    QTest::newRow("DELETE without body") << int(QRestRequest::DELETE) << QByteArray() << 200
+                                         << QByteArray("DELETE /p ") << false;
+    QTest::newRow("DELETE with body") << int(QRestRequest::DELETE) << QByteArray("payload") << 200
+                                      << QByteArray("DELETE /p ") << true;
+    QTest::newRow("PATCH") << int(QRestRequest::PATCH) << QByteArray("payload") << 200 << QByteArray("PATCH /p ")
+                           << true;
+    QTest::newRow("error reply") << int(QRestRequest::GET) << QByteArray() << 404 << QByteArray("GET /p ") << false;
+}
+
+void tst_QRestClient::networkCall()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(bool, bodySent);
+
+    HttpServer server(status, "answer");
+    QVERIFY(server.isListening());
+    QRestClient client("");
+    QSignalSpy errors(&client, &QRestClient::onErrorReply);
+    QNetworkRequest request(QUrl(QString::fromLatin1(server.url("/p"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+    request.setAttribute(AttributeMethod, method);
+    request.setAttribute(AttributeBody, body);
+
+    auto promise = static_cast<QRestInterceptor &>(client).intercept(request);
+    QTRY_VERIFY_WITH_TIMEOUT(!promise.isPending(), 10000);
+    QVERIFY(promise.isFulfilled());
+    QNetworkReply *reply = nullptr;
+    promise.then([&reply](QNetworkReply *value) { reply = value; }).wait();
+    QVERIFY(reply);
+    QScopedPointer<QNetworkReply> owned(reply);
+    QVERIFY(reply->isFinished());
+
+    QCOMPARE(server.received.size(), 1);
+    QVERIFY2(server.received.first().startsWith(requestLine), server.received.first().constData());
+    const bool carried = !body.isEmpty() && server.received.first().endsWith("\r\n\r\n" + body);
+    QCOMPARE(carried, bodySent);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    QCOMPARE(errors.size(), status == 200 ? 0 : 1);
+    if (status != 200) {
+        QCOMPARE(errors.first().first().value<QNetworkReply *>(), reply);
+        QCOMPARE(reply->error(), QNetworkReply::ContentNotFoundError);
+    } else if (method != QRestRequest::HEAD) {
+        QCOMPARE(reply->readAll(), QByteArray("answer"));
+    }
+}
+
+void tst_QRestClient::multipartLivesWithItsReply()
+{
+    HttpServer server;
+    QRestClient client("");
+    QPointer<QHttpMultiPart> multiPart;
+    QNetworkRequest network;
+    {
+        QRestRequest request(QRestRequest::POST, server.url("/upload").constData());
+        request.setBody(QByteArray("a"), {{"Content-Disposition", "form-data; name=\"a\""}}, QByteArray("A"));
+        multiPart = request.body().value<QHttpMultiPart *>();
+        request.toRequest(client, network);
+        network.setAttribute(AttributeMethod, int(request.method()));
+        network.setAttribute(AttributeBody, request.body());
+    }
+    // The description is gone; the network request keeps the body until a reply adopts it.
+    QVERIFY(!multiPart.isNull());
+    auto promise = static_cast<QRestInterceptor &>(client).intercept(network);
+    network = QNetworkRequest();
+    QVERIFY(!multiPart.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!promise.isPending(), 10000);
+    QNetworkReply *reply = nullptr;
+    promise.then([&reply](QNetworkReply *value) { reply = value; }).wait();
+    QVERIFY(reply);
+    QCOMPARE(multiPart->parent(), reply);
+    QVERIFY(server.received.first().contains("form-data; name=\"a\"\r\n\r\nA"));
+    delete reply;
+    QVERIFY(multiPart.isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_QRestClient)
