@@ -207,20 +207,20 @@ protected:
     explicit QPromiseBase(QtPromisePrivate::DataPtr<T> data) : m_d(std::move(data)) { }
 
     template<typename F>
-    QPromiseBase(QtPromisePrivate::Identity<void>, F &&resolver)
+    QPromiseBase(QtPromisePrivate::ResolverTag, F &&resolver)
         : m_d(std::make_shared<QtPromisePrivate::PromiseData<T>>())
     {
         using namespace QtPromisePrivate;
         const auto context = std::make_shared<ResolverContext<T>>(m_d);
-        const QPromiseResolve<T> resolve = PromiseAccess::resolver(context);
-        const QPromiseReject<T> reject = PromiseAccess::rejecter(context);
+        const QPromiseResolve<T> resolveFunctor = PromiseAccess::resolver(context);
+        const QPromiseReject<T> rejectFunctor = PromiseAccess::rejecter(context);
         try {
             if constexpr (std::is_invocable_v<F &, const QPromiseResolve<T> &, const QPromiseReject<T> &>)
-                resolver(resolve, reject);
+                resolver(resolveFunctor, rejectFunctor);
             else
-                resolver(resolve);
+                resolver(resolveFunctor);
         } catch (...) {
-            reject(std::current_exception());
+            rejectFunctor(std::current_exception());
         }
     }
 
@@ -256,7 +256,7 @@ public:
     // resolver is called at once with (const QPromiseResolve<T>&, const QPromiseReject<T>&) or
     // with the first alone; an exception it throws rejects the promise.
     template<typename F, typename = std::enable_if_t<QtPromisePrivate::isResolverV<F, T>>>
-    QPromise(F &&resolver) : QPromiseBase<T>(QtPromisePrivate::Identity<void>(), std::forward<F>(resolver))
+    QPromise(F &&resolver) : QPromiseBase<T>(QtPromisePrivate::ResolverTag(), std::forward<F>(resolver))
     {
     }
 
@@ -285,7 +285,7 @@ class QPromise<void> : public QPromiseBase<void>
 {
 public:
     template<typename F, typename = std::enable_if_t<QtPromisePrivate::isResolverV<F, void>>>
-    QPromise(F &&resolver) : QPromiseBase<void>(QtPromisePrivate::Identity<void>(), std::forward<F>(resolver))
+    QPromise(F &&resolver) : QPromiseBase<void>(QtPromisePrivate::ResolverTag(), std::forward<F>(resolver))
     {
     }
 

@@ -541,6 +541,10 @@ struct HandlerTraits
     using ErrorType = typename std::conditional_t<catchesAll, Identity<void>, FirstArgument<H>>::type;
 };
 
+struct ResolverTag
+{
+};
+
 template<typename F, typename T>
 inline constexpr bool isResolverV =
         std::is_invocable_v<F &, const QtPromise::QPromiseResolve<T> &, const QtPromise::QPromiseReject<T> &>

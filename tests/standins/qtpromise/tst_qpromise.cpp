@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // QtCore has a QPromise of its own in the global namespace, so ours is always qualified.
 using QtPromise::QPromiseReject;
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void continuationsAreAsynchronous();
     void settledFromWorkerThread();
     void runsOnRegisteringWorkerThread();
+    void racingSettlementsSettleOnce();
     void registeringThreadGoneDropsContinuation();
     void waitInsideContinuation();
     void selfSchedulingChainLetsLoopRun();
@@ -256,6 +258,47 @@ void tst_QPromise::runsOnRegisteringWorkerThread()
 
     worker.quit();
     QVERIFY(worker.wait(5000));
+}
+
+void tst_QPromise::racingSettlementsSettleOnce()
+{
+    constexpr int workers = 8;
+    for (int round = 0; round < 20; ++round) {
+        Deferred<int> deferred;
+        int runs = 0;
+        int received = -1;
+        deferred.promise.then(
+                [&](int v) {
+                    ++runs;
+                    received = v;
+                },
+                [&]() { ++runs; });
+
+        std::vector<std::unique_ptr<QThread>> threads;
+        QAtomicInt ready = 0;
+        for (int i = 0; i < workers; ++i) {
+            threads.emplace_back(QThread::create([&deferred, &ready, i]() {
+                ready.fetchAndAddOrdered(1);
+                while (ready.loadAcquire() < workers) { }
+                if (i % 2)
+                    (*deferred.reject)(OtherError());
+                else
+                    (*deferred.resolve)(i);
+            }));
+            threads.back()->start();
+        }
+        // Registered while the workers race to settle.
+        int lateRuns = 0;
+        deferred.promise.then([&lateRuns]() { ++lateRuns; }, [&lateRuns]() { ++lateRuns; });
+        for (const auto &thread : threads)
+            QVERIFY(thread->wait(5000));
+
+        QTRY_COMPARE(runs + lateRuns, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 1);
+        QCOMPARE(lateRuns, 1);
+        QVERIFY(deferred.promise.isFulfilled() ? received % 2 == 0 : received == -1);
+    }
 }
 
 void tst_QPromise::registeringThreadGoneDropsContinuation()
