@@ -14,7 +14,8 @@ QRestClientPrivate::QRestClientPrivate(QRestClient *client, const char *baseUrl,
     : manager(new QNetworkAccessManager(client)),
       baseUrl(baseUrl),
       head(client),
-      json(flags)
+      json(flags),
+      baseUrlText(QString::fromUtf8(this->baseUrl))
 {
 }
 
@@ -37,6 +38,7 @@ const QByteArray &QRestClient::baseUrl() const
 void QRestClient::setBaseUrl(const QByteArray &url)
 {
     d->baseUrl = url;
+    d->baseUrlText = QString::fromUtf8(url);
 }
 
 const QMap<const char *, QByteArray> &QRestClient::baseHeaders() const

@@ -33,6 +33,8 @@ public:
     QMap<const char *, QByteArray> baseHeaders;
     QRestInterceptor *head;
     QRestJson json;
+    // The base URL as text, which every relative request puts in front of its path.
+    QString baseUrlText;
 };
 
 #endif // QRESTCLIENT_P_H

@@ -4,6 +4,7 @@
 #include "qrestrequest.h"
 #include "qrestrequest_p.h"
 #include "qrestclient.h"
+#include "qrestclient_p.h"
 
 #include <QtCore/qiodevice.h>
 #include <QtCore/qpointer.h>
@@ -242,7 +243,7 @@ void QRestRequest::toRequest(QRestClient &client, QNetworkRequest &request)
     m_args.clear();
     m_ownedArgs.clear();
 
-    const QString baseUrl = relative ? QString::fromUtf8(client.baseUrl()) : QString();
+    const QString &baseUrl = QRestClientPrivate::get(&client)->baseUrlText;
     QUrl target = relative ? QUrl(baseUrl + m_url.toString(), QUrl::TolerantMode) : m_url;
     target.setQuery(m_query);
     request.setUrl(target);

@@ -57,8 +57,9 @@ inline constexpr bool areArguments =
 
     Named bodies make one multipart body, one part per name, in argument order. A named part
     is refused, with a warning, while the body holds a plain (not multipart) value: a request
-    has either one plain body or parts. The multipart body is deleted with the last copy of the
-    request unless a reply has adopted it (become its parent) by then.
+    has either one plain body or parts. The multipart body belongs to the copies of the request
+    and the network requests made from them until the reply that sends it adopts it (becomes
+    its parent); it is deleted with that reply, or with the last copy when never sent.
 */
 class PALOMER_EXPORT QRestRequest
 {
