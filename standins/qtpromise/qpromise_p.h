@@ -248,6 +248,76 @@ private:
     F m_fn;
 };
 
+// Settling a promise can settle the promises that follow it, and so on down a chain. Those
+// settlements are queued and handled in turn by the outermost one on this thread, so the stack
+// does not grow with the length of the chain.
+class SettleQueue
+{
+public:
+    class Job
+    {
+    public:
+        Job() = default;
+        virtual ~Job() = default;
+        Q_DISABLE_COPY_MOVE(Job)
+        virtual void run() = 0;
+
+    private:
+        friend class SettleQueue;
+        Job *m_next = nullptr;
+    };
+
+    static SettleQueue &current()
+    {
+        thread_local SettleQueue queue;
+        return queue;
+    }
+
+    bool isRunning() const noexcept { return m_running; }
+
+    void push(Job *job) noexcept
+    {
+        if (m_tail)
+            m_tail->m_next = job;
+        else
+            m_head = job;
+        m_tail = job;
+    }
+
+    template<typename F>
+    void run(F &&first)
+    {
+        struct Guard
+        {
+            SettleQueue &queue;
+            ~Guard()
+            {
+                // Only reached early when a job throws; what is left is dropped, not run.
+                while (queue.m_head)
+                    delete queue.pop();
+                queue.m_running = false;
+            }
+        } guard { *this };
+        m_running = true;
+        first();
+        while (m_head)
+            std::unique_ptr<Job>(pop())->run();
+    }
+
+private:
+    Job *pop() noexcept
+    {
+        Job *job = std::exchange(m_head, m_head->m_next);
+        if (!m_head)
+            m_tail = nullptr;
+        return job;
+    }
+
+    Job *m_head = nullptr;
+    Job *m_tail = nullptr;
+    bool m_running = false;
+};
+
 template<typename T>
 struct ValueStorage
 {
@@ -349,10 +419,38 @@ private:
         return std::exchange(m_head, nullptr);
     }
 
-    static void notifyAll(const DataPtr<T> &data, Node<T> *node)
+    class Notification final : public SettleQueue::Job
+    {
+    public:
+        Notification(DataPtr<T> data, Node<T> *nodes) : m_data(std::move(data)), m_nodes(nodes) { }
+        ~Notification() override
+        {
+            while (m_nodes)
+                delete std::exchange(m_nodes, m_nodes->next);
+        }
+        void run() override { notifyNodes(m_data, std::exchange(m_nodes, nullptr)); }
+
+    private:
+        DataPtr<T> m_data;
+        Node<T> *m_nodes;
+    };
+
+    static void notifyNodes(const DataPtr<T> &data, Node<T> *node)
     {
         while (node)
             std::exchange(node, node->next)->notify(data);
+    }
+
+    static void notifyAll(const DataPtr<T> &data, Node<T> *nodes)
+    {
+        if (!nodes)
+            return;
+        SettleQueue &queue = SettleQueue::current();
+        if (queue.isRunning()) {
+            queue.push(new Notification(data, nodes));
+            return;
+        }
+        queue.run([&]() { notifyNodes(data, nodes); });
     }
 
     std::mutex m_mutex;

@@ -49,6 +49,7 @@ class tst_QPromise : public QObject
 
 private Q_SLOTS:
     void chainFollowsReturnedPromises();
+    void longFollowChainOnSmallStack();
     void typedFail_data();
     void typedFail();
     void throwRejects();
@@ -101,6 +102,30 @@ void tst_QPromise::chainFollowsReturnedPromises()
                                   .then([](int value) { return value + 1; })
                                   .wait();
     QVERIFY(rejected.isRejected());
+}
+
+void tst_QPromise::longFollowChainOnSmallStack()
+{
+    // Each promise follows the one before it; settling the first settles them all in one go.
+    int result = 0;
+    bool settledAtOnce = false;
+    std::unique_ptr<QThread> worker(QThread::create([&result, &settledAtOnce]() {
+        Deferred<int> first;
+        Promise<int> last = first.promise;
+        for (int i = 0; i < 20000; ++i) {
+            const Promise<int> previous = last;
+            last = Promise<int>::resolve(0).then([previous]() { return previous; });
+        }
+        QCoreApplication::processEvents();
+        (*first.resolve)(7);
+        settledAtOnce = last.isFulfilled();
+        last.then([&result](int v) { result = v; }).wait();
+    }));
+    worker->setStackSize(1024 * 1024);
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    QVERIFY(settledAtOnce);
+    QCOMPARE(result, 7);
 }
 
 void tst_QPromise::typedFail_data()
