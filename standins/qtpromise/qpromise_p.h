@@ -182,20 +182,52 @@ class PromiseData;
 template<typename T>
 using DataPtr = std::shared_ptr<PromiseData<T>>;
 
+class NodeBase
+{
+public:
+    NodeBase() = default;
+    virtual ~NodeBase() = default;
+    Q_DISABLE_COPY_MOVE(NodeBase)
+
+    NodeBase *next = nullptr;
+
+    // Freeing a pending promise frees what waits for it, which may hold further pending promises.
+    // The outermost free on this thread frees the nodes in turn, so the stack stays flat however
+    // long the chain.
+    static void release(NodeBase *nodes) noexcept
+    {
+        struct Pending
+        {
+            NodeBase *head = nullptr;
+            bool active = false;
+        };
+        thread_local Pending pending;
+        if (!nodes)
+            return;
+        NodeBase *tail = nodes;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = pending.head;
+        pending.head = nodes;
+        if (pending.active)
+            return;
+        pending.active = true;
+        while (pending.head)
+            delete std::exchange(pending.head, pending.head->next);
+        pending.active = false;
+    }
+};
+
 // Something waiting for a promise to settle. Nodes hold what comes after them, never the promise
 // they wait for, so a promise that nobody can settle any more frees its whole chain.
 template<typename T>
-class Node
+class Node : public NodeBase
 {
 public:
-    Node() = default;
-    virtual ~Node() = default;
-    Q_DISABLE_COPY_MOVE(Node)
-
     // Called once the promise has settled; takes ownership of the node.
     virtual void notify(const DataPtr<T> &source) = 0;
 
-    Node *next = nullptr;
+    Node *nextNode() const noexcept { return static_cast<Node *>(next); }
 };
 
 // A node that runs on the registering thread's event loop.
@@ -336,8 +368,7 @@ public:
     PromiseData() = default;
     ~PromiseData()
     {
-        while (m_head)
-            delete std::exchange(m_head, m_head->next);
+        NodeBase::release(m_head);
     }
     Q_DISABLE_COPY_MOVE(PromiseData)
 
@@ -425,8 +456,7 @@ private:
         Notification(DataPtr<T> data, Node<T> *nodes) : m_data(std::move(data)), m_nodes(nodes) { }
         ~Notification() override
         {
-            while (m_nodes)
-                delete std::exchange(m_nodes, m_nodes->next);
+            NodeBase::release(m_nodes);
         }
         void run() override { notifyNodes(m_data, std::exchange(m_nodes, nullptr)); }
 
@@ -438,7 +468,7 @@ private:
     static void notifyNodes(const DataPtr<T> &data, Node<T> *node)
     {
         while (node)
-            std::exchange(node, node->next)->notify(data);
+            std::exchange(node, node->nextNode())->notify(data);
     }
 
     static void notifyAll(const DataPtr<T> &data, Node<T> *nodes)

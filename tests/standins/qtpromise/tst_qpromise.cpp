@@ -49,6 +49,7 @@ class tst_QPromise : public QObject
 
 private Q_SLOTS:
     void chainFollowsReturnedPromises();
+    void longFollowChainOnSmallStack_data();
     void longFollowChainOnSmallStack();
     void typedFail_data();
     void typedFail();
@@ -104,28 +105,49 @@ void tst_QPromise::chainFollowsReturnedPromises()
     QVERIFY(rejected.isRejected());
 }
 
+void tst_QPromise::longFollowChainOnSmallStack_data()
+{
+    QTest::addColumn<bool>("settle");
+
+    QTest::newRow("settled") << true;
+    QTest::newRow("dropped unsettled") << false;
+}
+
 void tst_QPromise::longFollowChainOnSmallStack()
 {
-    // Each promise follows the one before it; settling the first settles them all in one go.
+    QFETCH(bool, settle);
+
+    // Each promise follows the one before it; settling the first settles them all in one go,
+    // and dropping the first unsettled frees them all.
     int result = 0;
     bool settledAtOnce = false;
-    std::unique_ptr<QThread> worker(QThread::create([&result, &settledAtOnce]() {
-        Deferred<int> first;
-        Promise<int> last = first.promise;
+    const auto token = std::make_shared<int>(0);
+    std::unique_ptr<QThread> worker(QThread::create([&, token]() {
+        auto first = std::make_unique<Deferred<int>>();
+        Promise<int> last = first->promise;
         for (int i = 0; i < 20000; ++i) {
             const Promise<int> previous = last;
-            last = Promise<int>::resolve(0).then([previous]() { return previous; });
+            last = Promise<int>::resolve(0).then([previous, token]() { return previous; });
         }
         QCoreApplication::processEvents();
-        (*first.resolve)(7);
-        settledAtOnce = last.isFulfilled();
-        last.then([&result](int v) { result = v; }).wait();
+        if (settle) {
+            (*first->resolve)(7);
+            settledAtOnce = last.isFulfilled();
+            last.then([&result](int v) { result = v; }).wait();
+        } else {
+            last = Promise<int>::resolve(0);
+            first.reset();
+        }
     }));
     worker->setStackSize(1024 * 1024);
     worker->start();
     QVERIFY(worker->wait(60000));
-    QVERIFY(settledAtOnce);
-    QCOMPARE(result, 7);
+    worker.reset();
+    QCOMPARE(token.use_count(), 1L);
+    if (settle) {
+        QVERIFY(settledAtOnce);
+        QCOMPARE(result, 7);
+    }
 }
 
 void tst_QPromise::typedFail_data()
