@@ -94,6 +94,11 @@ class QPromiseBase
 public:
     using Type = T;
 
+    // Copies share one state. A move copies too, so a moved-from promise stays usable.
+    QPromiseBase(const QPromiseBase &other) = default;
+    QPromiseBase &operator=(const QPromiseBase &other) = default;
+    ~QPromiseBase() = default;
+
     bool isPending() const { return m_d->status() == QtPromisePrivate::Status::Pending; }
     bool isFulfilled() const { return m_d->status() == QtPromisePrivate::Status::Fulfilled; }
     bool isRejected() const { return m_d->status() == QtPromisePrivate::Status::Rejected; }
@@ -165,12 +170,14 @@ public:
     {
         using namespace QtPromisePrivate;
         auto target = std::make_shared<PromiseData<T>>();
-        const std::weak_ptr<PromiseData<T>> weak = target;
-        QTimer::singleShot(msec, [weak, reason = std::make_exception_ptr(std::forward<E>(error))]() {
-            if (const auto data = weak.lock())
-                PromiseData<T>::reject(data, reason);
-        });
         follow<T>(m_d, target);
+        if (target->status() == Status::Pending) {
+            const std::weak_ptr<PromiseData<T>> weak = target;
+            QTimer::singleShot(msec, [weak, reason = std::make_exception_ptr(std::forward<E>(error))]() {
+                if (const auto data = weak.lock())
+                    PromiseData<T>::reject(data, reason);
+            });
+        }
         return PromiseAccess::make(std::move(target));
     }
 

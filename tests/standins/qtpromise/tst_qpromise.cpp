@@ -500,8 +500,12 @@ void tst_QPromise::copiesShareState()
     Promise<int> assigned = Promise<int>::resolve(0);
     assigned = copy;
 
+    Promise<int> moved = Promise<int>::resolve(0);
+    moved = std::move(assigned);
+    QVERIFY(assigned.isPending());
+
     int seen = 0;
-    assigned.then([&seen](int v) { seen = v; });
+    moved.then([&seen](int v) { seen = v; });
     QVERIFY(copy.isPending());
     (*deferred.resolve)(9);
     QVERIFY(copy.isFulfilled());
