@@ -3,12 +3,121 @@
 
 #include "qrestclient.h"
 #include "qrestclient_p.h"
+#include "qrestexception.h"
+#include "qrestloginterceptor.h"
 #include "qrestrequest.h"
+#include "qrestrequest_p.h"
+#include "qreststathelper.h"
 
+#include <QtCore/qfiledevice.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qtimer.h>
 #include <QtCore/qurl.h>
 #include <QtNetwork/qhttpmultipart.h>
 #include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtNetwork/qnetworkproxy.h>
+
+#include <atomic>
+
+namespace {
+
+// Shared by every client of the process; the first request gets 1.
+std::atomic<quint64> lastTraceId{0};
+
+// setError() is protected; a member pointer formed in a derived scope reaches it without an
+// object of the derived type.
+struct ReplyErrorAccess : QNetworkReply
+{
+    static auto setErrorMember() { return &ReplyErrorAccess::setError; }
+};
+
+// Aborts a reply and makes it fail with our own error, which the queued finish handler sees.
+void failReply(QNetworkReply *reply, QNetworkReply::NetworkError error, const QString &text)
+{
+    reply->abort();
+    (reply->*ReplyErrorAccess::setErrorMember())(error, text);
+}
+
+QString deviceError(const QIODevice *device, const char *fallback)
+{
+    const QString text = device->errorString();
+    return text.isEmpty() || text == QLatin1String("Unknown error") ? QString::fromLatin1(fallback) : text;
+}
+
+// Streams the response into the caller's device, one readyRead at a time. A resumed download
+// (offset > 0) is checked once, on the first bytes: the server must send the range asked for,
+// or the whole resource, which then replaces what the device holds, if it can.
+struct BodyWriter
+{
+    QNetworkReply *reply;
+    QIODevice *device;
+    qint64 offset;
+    bool checked = false;
+    bool accepted = true;
+
+    void operator()()
+    {
+        if (!checked) {
+            checked = true;
+            accepted = offset <= 0 || acceptRange();
+        }
+        if (!accepted)
+            return;
+        const QByteArray bytes = reply->readAll();
+        const char *data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const qint64 written = device->write(data, left);
+            if (written <= 0)
+                break;
+            data += written;
+            left -= written;
+        }
+        if (left > 0) {
+            accepted = false;
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      deviceError(device, "The response device accepts no more data."));
+        }
+    }
+
+    bool acceptRange()
+    {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 206) {
+            const QByteArray range = reply->rawHeader("Content-Range").trimmed().toLower();
+            if (range.startsWith("bytes " + QByteArray::number(offset) + '-'))
+                return true;
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      QStringLiteral("The server sent \"Content-Range: %1\" for a download resumed at byte %2.")
+                          .arg(QString::fromLatin1(reply->rawHeader("Content-Range")), QString::number(offset)));
+            return false;
+        }
+        if (status == 200) {
+            // The whole resource: behind the bytes already held it would corrupt them.
+            auto *file = qobject_cast<QFileDevice *>(device);
+            if (file && !file->isSequential() && file->resize(0) && file->seek(0))
+                return true;
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      QStringLiteral("The server sent the whole resource for a download resumed at byte %1, "
+                                     "and the response device cannot start over.")
+                          .arg(offset));
+            return false;
+        }
+        // Another status fails by itself; its body does not belong behind the bytes held.
+        return false;
+    }
+};
+
+// Restarts the record's timer only while it is this reply's own: a record attached to a later
+// request has that request's timer, and a destroyed timer reads as null.
+void restartTimer(QRestStatHelper *stat, const QPointer<QTimer> &own)
+{
+    QTimer *timer = stat->timer.data();
+    if (timer && timer == own.data())
+        timer->setInterval(timer->interval());
+}
+
+} // namespace
 
 QRestClientPrivate::QRestClientPrivate(QRestClient *client, const char *baseUrl, QFlags<QRestJson::Flag> flags)
     : manager(new QNetworkAccessManager(client)),
@@ -144,28 +253,92 @@ QList<QRestInterceptor *> QRestClient::interceptors()
     return list;
 }
 
+QRestInterceptor *QRestClientPrivate::lastOfCallChain(QRestInterceptor *first, QRestClient *client)
+{
+    // The per-call elements are not the client's; the client's own interceptors are its
+    // children, and a link this client made last time may lead to a head removed since.
+    QRestInterceptor *element = first;
+    for (;;) {
+        QRestInterceptor *next = element->next();
+        if (!next || next == client || next->parent() == client)
+            return element;
+        const auto link = callChainLinks.constFind(element);
+        if (link != callChainLinks.cend() && link.value() == next)
+            return element;
+        element = next;
+    }
+}
+
+QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
+{
+    try {
+        QNetworkRequest network;
+        request.toRequest(*this, network);
+        network.setAttribute(AttributeMethod, int(request.method()));
+        network.setAttribute(AttributeBody, request.body());
+        network.setAttribute(AttributeResponseBody, request.responseBody());
+        network.setAttribute(AttributeTraceId, qulonglong(lastTraceId.fetch_add(1, std::memory_order_relaxed) + 1));
+        network.setAttribute(AttributeTraceAttempt, 0);
+
+        QRestInterceptor *start = d->head;
+        const auto callChain = request.attributes().constFind(QRestRequest::Interceptor);
+        if (callChain != request.attributes().cend()) {
+            if (QRestInterceptor *first = callChain.value().value<QRestInterceptor *>()) {
+                QRestInterceptor *last = d->lastOfCallChain(first, this);
+                auto link = d->callChainLinks.find(last);
+                if (link == d->callChainLinks.end()) {
+                    link = d->callChainLinks.insert(last, nullptr);
+                    connect(last, &QObject::destroyed, this, [this, last] { d->callChainLinks.remove(last); });
+                }
+                link.value() = d->head;
+                last->setNext(d->head);
+                start = first;
+            }
+        }
+
+        return start->intercept(network).then([](QNetworkReply *reply) {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError)
+                throw QRestException(reply->error(), reply->errorString());
+            return reply->readAll();
+        });
+    } catch (...) {
+        return QtPromise::QPromise<QByteArray>::reject(std::current_exception());
+    }
+}
+
 QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &request)
 {
+    QRestLogInterceptor *log = request.attribute(AttributeLogInterceptor).value<QRestLogInterceptor *>();
+    QSharedPointer<QElapsedTimer> logTimer;
+    if (log)
+        logTimer = log->beginAttempt(request);
+
     const int method = request.attribute(AttributeMethod).toInt();
-    const QVariant body = request.attribute(AttributeBody);
+    if (method < QRestRequest::HEAD || method > QRestRequest::PATCH) {
+        return QtPromise::QPromise<QNetworkReply *>::reject(QRestException(
+            QNetworkReply::ProtocolInvalidOperationError, QStringLiteral("Unsupported request method: %1").arg(method)));
+    }
+
+    const QVariant body = method == QRestRequest::HEAD || method == QRestRequest::GET
+        ? QVariant()
+        : request.attribute(AttributeBody);
     QHttpMultiPart *multiPart = body.value<QHttpMultiPart *>();
     QIODevice *device = multiPart ? nullptr : body.value<QIODevice *>();
     const QByteArray bytes = multiPart || device ? QByteArray() : body.toByteArray();
+    qint64 offset = 0;
 
     QNetworkAccessManager *manager = d->manager;
     QNetworkReply *reply = nullptr;
-    const auto sendWithBody = [&](const QByteArray &verb) {
-        if (multiPart)
-            return manager->sendCustomRequest(request, verb, multiPart);
-        if (device)
-            return manager->sendCustomRequest(request, verb, device);
-        return manager->sendCustomRequest(request, verb, bytes);
-    };
     switch (method) {
     case QRestRequest::HEAD:
         reply = manager->head(request);
         break;
     case QRestRequest::GET:
+        // 64 bits: a resumed download may hold more than 2 GiB.
+        offset = request.attribute(QRestAttributes::ResumeOffsetAttribute).toLongLong();
+        if (offset > 0)
+            request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
         reply = manager->get(request);
         break;
     case QRestRequest::PUT:
@@ -180,12 +353,62 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
         reply = bytes.isEmpty() ? manager->deleteResource(request) : manager->sendCustomRequest(request, "DELETE", bytes);
         break;
     default:
-        reply = sendWithBody("PATCH");
+        reply = multiPart ? manager->sendCustomRequest(request, "PATCH", multiPart)
+                          : device ? manager->sendCustomRequest(request, "PATCH", device)
+                                   : manager->sendCustomRequest(request, "PATCH", bytes);
         break;
     }
-    // The multipart body lives as long as the reply that sends it; a later attempt adopts it anew.
-    if (multiPart && (method == QRestRequest::PUT || method == QRestRequest::POST || method == QRestRequest::PATCH))
+    // A multipart body of a QRestRequest is shared by the request's copies and by the reply's
+    // copy of the network request, so it outlives this reply for a second send or a retry.
+    // One handed in by other means is adopted by the reply that sends it.
+    if (multiPart && !multiPart->parent() && !request.attribute(QRestAttributes::BodyOwnerAttribute).isValid())
         multiPart->setParent(reply);
+
+    if (log)
+        log->attach(reply, logTimer);
+
+    if (QObject *context = request.attribute(QRestAttributes::ContextAttribute).value<QObject *>())
+        connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+
+    QTimer *timer = nullptr;
+    const int timeout = request.attribute(QRestAttributes::TimeoutAttribute).toInt();
+    if (timeout > 0) {
+        timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, reply, [reply] {
+            if (reply->isRunning())
+                failReply(reply, QNetworkReply::ProxyTimeoutError, QStringLiteral("The request is timeout."));
+        });
+        timer->start(timeout);
+    }
+
+    if (QRestStatHelper *stat = request.attribute(QRestAttributes::StatHelperAttribute).value<QRestStatHelper *>()) {
+        if (stat->restartTimeout)
+            stat->timer = timer;
+        const QPointer<QTimer> own(timer);
+        connect(reply, &QNetworkReply::uploadProgress, stat, [stat, own](qint64 sent, qint64 total) {
+            stat->uploadSent = sent;
+            stat->uploadTotal = total;
+            restartTimer(stat, own);
+            Q_EMIT stat->changed();
+        });
+        connect(reply, &QNetworkReply::downloadProgress, stat, [stat, own](qint64 received, qint64 total) {
+            stat->downloadReceived = received;
+            stat->downloadTotal = total;
+            restartTimer(stat, own);
+            Q_EMIT stat->changed();
+        });
+    }
+
+    if (QIODevice *target = request.attribute(AttributeResponseBody).value<QIODevice *>()) {
+        if (target->isOpen() || target->open(QIODevice::WriteOnly)) {
+            connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, offset});
+            connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });
+        } else {
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      deviceError(target, "The response device cannot be opened for writing."));
+        }
+    }
 
     return QtPromise::QPromise<QNetworkReply *>(
         [this, reply](const QtPromise::QPromiseResolve<QNetworkReply *> &resolve,

@@ -14,6 +14,7 @@
 #include <QtCore/qscopedpointer.h>
 
 class QRestClientPrivate;
+class QRestRequest;
 
 /*!
     What all requests of one REST service share: base URL, base headers, proxy and JSON codec,
@@ -25,6 +26,11 @@ class QRestClientPrivate;
     client.setBaseHeader("Accept", "application/json");
     client.setProxyUrl("socks5://127.0.0.1:1080");
     client.addInterceptor(new QRestTimeoutInterceptor);   // the client owns it
+
+    QRestRequest users(QRestRequest::GET, "/users");
+    client.request(users)
+        .then([](const QByteArray &body) { ... })
+        .fail([](const QRestException &error) { ... });
     \endcode
 
     Base headers are keyed by the name's address, not its text: pass string literals or names
@@ -56,6 +62,17 @@ public:
 
     QRestJson &json();
 
+    /*!
+        Sends \a request (which building the network request may change: its arguments apply
+        once) down the chain: its own per-call chain (the Interceptor setting) first, then the
+        client's. The promise resolves with the response body still unread in the reply (empty
+        when a response device took it) or is rejected with a QRestException carrying the
+        reply's error code and text, or with whatever an interceptor rejected with.
+
+        Each call gets the next trace id of the process (the first is 1) and attempt 0.
+    */
+    QtPromise::QPromise<QByteArray> request(QRestRequest &request);
+
     //! Makes \a interceptor, which is in no chain, the head of the chain and a child of the client.
     void addInterceptor(QRestInterceptor *interceptor);
     //! Unlinks \a interceptor, which loses its parent; nothing happens when it is not in the chain.
@@ -68,6 +85,7 @@ public:
     QList<QRestInterceptor *> interceptors();
 
 Q_SIGNALS:
+    //! Emitted for each reply that finished with an error, before the request's promise learns of it.
     void onErrorReply(QNetworkReply *reply);
 
 private:

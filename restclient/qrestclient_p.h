@@ -15,6 +15,7 @@
 #include "qrestclient.h"
 #include "qrestjson.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qmap.h>
 
 class QNetworkAccessManager;
@@ -35,6 +36,11 @@ public:
     QRestJson json;
     // The base URL as text, which every relative request puts in front of its path.
     QString baseUrlText;
+    // The last element of each per-call chain this client linked, and the head it linked it
+    // to: the link is replaced on the next call even when that head has left the chain since.
+    QHash<QRestInterceptor *, QRestInterceptor *> callChainLinks;
+
+    QRestInterceptor *lastOfCallChain(QRestInterceptor *first, QRestClient *client);
 };
 
 #endif // QRESTCLIENT_P_H

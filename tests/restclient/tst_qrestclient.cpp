@@ -478,7 +478,7 @@ void tst_QRestClient::multipartLivesWithItsReply()
         network.setAttribute(AttributeMethod, int(request.method()));
         network.setAttribute(AttributeBody, request.body());
     }
-    // The description is gone; the network request keeps the body until a reply adopts it.
+    // The description is gone; the network request, then the reply's copy of it, keep the body.
     QVERIFY(!multiPart.isNull());
     auto promise = static_cast<QRestInterceptor &>(client).intercept(network);
     network = QNetworkRequest();
@@ -487,7 +487,7 @@ void tst_QRestClient::multipartLivesWithItsReply()
     QNetworkReply *reply = nullptr;
     promise.then([&reply](QNetworkReply *value) { reply = value; }).wait();
     QVERIFY(reply);
-    QCOMPARE(multiPart->parent(), reply);
+    QVERIFY(!multiPart->parent());
     QVERIFY(server.received.first().contains("form-data; name=\"a\"\r\n\r\nA"));
     delete reply;
     QVERIFY(multiPart.isNull());
