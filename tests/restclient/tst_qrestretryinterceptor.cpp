@@ -5,7 +5,9 @@
 #include "httpbinserver_p.h"
 #include "interceptortestutil_p.h"
 
+#include <qrestarguments.h>
 #include <qrestclient.h>
+#include <qrestexception.h>
 #include <qrestretryinterceptor.h>
 #include <qresttimeoutinterceptor.h>
 
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void destroyedWhileAnAttemptRuns();
     void destroyedBeforeTheDecision();
     void timeoutOfTheClientIsFinal();
+    void clientWithRetryAndTimeout_data();
+    void clientWithRetryAndTimeout();
 
 private:
     FaultServer server;
@@ -495,6 +499,67 @@ void tst_QRestRetryInterceptor::timeoutOfTheClientIsFinal()
     QCOMPARE(outcome->reply->errorString(), QStringLiteral("The request is timeout."));
     QCOMPARE(counter->seen.size(), 1);
     outcome->reply->deleteLater();
+}
+
+// The README's client: a time-out and a retry interceptor, requests sent with request().
+void tst_QRestRetryInterceptor::clientWithRetryAndTimeout_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("retryTimes"); // -100: none given
+    QTest::addColumn<int>("timeout");    // -100: none given
+    QTest::addColumn<int>("code");       // 0: resolved
+    QTest::addColumn<int>("sends");
+
+    QTest::newRow("answer") << QByteArray("/get") << -100 << -100 << 0 << 1;
+    QTest::newRow("500 retried") << QByteArray("/status/500") << -100 << -100 << 401 << 3;
+    QTest::newRow("500, once") << QByteArray("/status/500") << 0 << -100 << 401 << 1;
+    QTest::newRow("503 final") << QByteArray("/status/503") << -100 << -100 << 403 << 1;
+    QTest::newRow("slow: own time-out") << QByteArray("/delay/3") << -100 << 200 << 104 << 1;
+    QTest::newRow("slow: no time-out") << QByteArray("/delay/1") << -100 << 0 << 0 << 1;
+}
+
+void tst_QRestRetryInterceptor::clientWithRetryAndTimeout()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, retryTimes);
+    QFETCH(int, timeout);
+    QFETCH(int, code);
+    QFETCH(int, sends);
+
+    QRestClient client(httpbin.url("").toEncoded().constData());
+    auto *counter = new Counter;
+    client.addInterceptor(counter);
+    auto *timeouts = new QRestTimeoutInterceptor;
+    timeouts->setTimeout(500); // /delay/1 outlasts it
+    client.addInterceptor(timeouts);
+    auto *retry = new QRestRetryInterceptor;
+    retry->setTimes(2);
+    retry->setInterval(50);
+    client.addInterceptor(retry);
+
+    QRestRequest request(QRestRequest::GET, path.constData());
+    if (retryTimes != -100)
+        request.addArgument(QRestRetryTimes(retryTimes));
+    if (timeout != -100)
+        request.addArgument(QRestTimeout(timeout));
+    bool settled = false;
+    int failed = -1;
+    QByteArray body;
+    client.request(request)
+            .then([&](const QByteArray &bytes) {
+                settled = true;
+                failed = 0;
+                body = bytes;
+            })
+            .fail([&](const QRestException &error) {
+                settled = true;
+                failed = error.code();
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+    QCOMPARE(failed, code);
+    QCOMPARE(counter->seen.size(), sends);
+    if (code == 0)
+        QVERIFY(body.contains("\"url\""));
 }
 
 QTEST_MAIN(tst_QRestRetryInterceptor)
