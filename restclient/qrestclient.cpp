@@ -297,6 +297,8 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         }
 
         return start->intercept(network).then([](QNetworkReply *reply) {
+            if (!reply)
+                throw QRestException(QNetworkReply::UnknownNetworkError, QStringLiteral("The interceptor chain answered no reply."));
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError)
                 throw QRestException(reply->error(), reply->errorString());
@@ -327,6 +329,17 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     QIODevice *device = multiPart ? nullptr : body.value<QIODevice *>();
     const QByteArray bytes = multiPart || device ? QByteArray() : body.toByteArray();
     qint64 offset = 0;
+    if (multiPart) {
+        // Qt reads a multipart body once and cannot rewind it: a second send would upload
+        // nothing and report success.
+        static const char sentProperty[] = "_palomer_sent";
+        if (multiPart->property(sentProperty).toBool()) {
+            return QtPromise::QPromise<QNetworkReply *>::reject(
+                QRestException(QNetworkReply::ContentReSendError,
+                               QStringLiteral("The multipart body was sent already and cannot be sent again.")));
+        }
+        multiPart->setProperty(sentProperty, true);
+    }
 
     QNetworkAccessManager *manager = d->manager;
     QNetworkReply *reply = nullptr;
