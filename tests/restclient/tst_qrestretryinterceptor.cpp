@@ -41,6 +41,8 @@ private Q_SLOTS:
     void destroyedWhileAnAttemptRuns();
     void destroyedBeforeTheDecision();
     void timeoutOfTheClientIsFinal();
+    void responseDeviceFailuresAreFinal_data();
+    void responseDeviceFailuresAreFinal();
     void clientWithRetryAndTimeout_data();
     void clientWithRetryAndTimeout();
 
@@ -499,6 +501,102 @@ void tst_QRestRetryInterceptor::timeoutOfTheClientIsFinal()
     QCOMPARE(outcome->reply->errorString(), QStringLiteral("The request is timeout."));
     QCOMPARE(counter->seen.size(), 1);
     outcome->reply->deleteLater();
+}
+
+namespace {
+
+// Takes at most limit bytes, then refuses, as a full disk would.
+class SmallDevice : public QIODevice
+{
+public:
+    explicit SmallDevice(qint64 limit) : limit(limit) { }
+    QByteArray data;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *bytes, qint64 size) override
+    {
+        const qint64 taken = qMin(size, limit - qint64(data.size()));
+        if (taken <= 0)
+            return -1;
+        data.append(bytes, taken);
+        return taken;
+    }
+
+private:
+    qint64 limit;
+};
+
+} // namespace
+
+// A server whose answer does not fit the response device ends in 299, which is not retried;
+// a whole resource sent for a resumed download goes into a file from its start.
+void tst_QRestRetryInterceptor::responseDeviceFailuresAreFinal_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("wrong Content-Range") << QByteArray("/bad-range/3000") << QByteArray("buffer") << 100
+                                         << int(QNetworkReply::UnknownContentError);
+    QTest::newRow("200 for a range, buffer") << QByteArray("/bytes/3000") << QByteArray("buffer") << 100
+                                             << int(QNetworkReply::UnknownContentError);
+    QTest::newRow("200 for a range, file") << QByteArray("/bytes/3000") << QByteArray("file") << 100
+                                           << int(QNetworkReply::NoError);
+    QTest::newRow("right range, file") << QByteArray("/range/3000") << QByteArray("file") << 100
+                                       << int(QNetworkReply::NoError);
+    QTest::newRow("larger than the device") << QByteArray("/bytes/200000") << QByteArray("small") << 0
+                                            << int(QNetworkReply::UnknownContentError);
+}
+
+void tst_QRestRetryInterceptor::responseDeviceFailuresAreFinal()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, device);
+    QFETCH(int, held);
+    QFETCH(int, error);
+
+    QRestClient client(server.url("").toEncoded().constData());
+    auto *counter = new Counter;
+    client.addInterceptor(counter);
+    auto *retry = new QRestRetryInterceptor;
+    retry->setInterval(0);
+    client.addInterceptor(retry);
+
+    const QByteArray whole = FaultServer::body(path.mid(path.lastIndexOf('/') + 1).toInt());
+    QBuffer buffer;
+    buffer.setData(whole.left(held));
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(whole.left(held));
+    file.close();
+    SmallDevice small(1000);
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    QIODevice *target = device == "buffer" ? static_cast<QIODevice *>(&buffer)
+                      : device == "file"   ? static_cast<QIODevice *>(&file)
+                                           : static_cast<QIODevice *>(&small);
+
+    QRestRequest request(QRestRequest::GET, path.constData());
+    request.setResponseBody(target, held > 0);
+    bool settled = false;
+    int code = -1;
+    client.request(request)
+            .then([&](const QByteArray &) {
+                settled = true;
+                code = 0;
+            })
+            .fail([&](const QRestException &failure) {
+                settled = true;
+                code = failure.code();
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+    QCOMPARE(code, error);
+    QCOMPARE(counter->seen.size(), 1);
+    if (device == "file") {
+        QVERIFY(file.open());
+        QCOMPARE(file.readAll(), whole);
+    }
 }
 
 // The README's client: a time-out and a retry interceptor, requests sent with request().
