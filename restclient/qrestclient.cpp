@@ -31,11 +31,20 @@ struct ReplyErrorAccess : QNetworkReply
     static auto setErrorMember() { return &ReplyErrorAccess::setError; }
 };
 
-// Aborts a reply and makes it fail with our own error, which the queued finish handler sees.
+// Aborts a reply and makes it fail with our own error. abort() reports OperationCanceledError
+// and finishes at once, so its signals are held back and sent again once our error is set:
+// every handler of the reply (log line, device, finish handler, the manager) sees our error.
 void failReply(QNetworkReply *reply, QNetworkReply::NetworkError error, const QString &text)
 {
+    const bool wasFinished = reply->isFinished();
+    const bool blocked = reply->blockSignals(true);
     reply->abort();
+    reply->blockSignals(blocked);
     (reply->*ReplyErrorAccess::setErrorMember())(error, text);
+    if (!wasFinished && reply->isFinished()) {
+        Q_EMIT reply->errorOccurred(error);
+        Q_EMIT reply->finished();
+    }
 }
 
 QString deviceError(const QIODevice *device, const char *fallback)

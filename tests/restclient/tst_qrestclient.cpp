@@ -889,8 +889,8 @@ void tst_QRestClient::timeout()
     QFETCH(int, code);
 
     QRestClient client("");
-    QPointer<QNetworkReply> reply;
-    connect(managerOf(client), &QNetworkAccessManager::finished, this, [&reply](QNetworkReply *r) { reply = r; });
+    int finishedSignals = 0;
+    connect(managerOf(client), &QNetworkAccessManager::finished, this, [&finishedSignals] { ++finishedSignals; });
     QRestRequest request(QRestRequest::GET, httpbin.url(QString::fromLatin1(path)).toEncoded().constData());
     request.setAttribute(QRestRequest::Timeout, timeout);
     const Outcome outcome = settle(client.request(request));
@@ -903,6 +903,7 @@ void tst_QRestClient::timeout()
         QCOMPARE(outcome.code, code);
         QCOMPARE(outcome.message, QByteArray("The request is timeout."));
     }
+    QCOMPARE(finishedSignals, 1);
 }
 
 void tst_QRestClient::progressRestartsTimeout_data()
