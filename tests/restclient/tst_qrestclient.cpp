@@ -211,6 +211,19 @@ QByteArray alphabet(int size)
     return bytes;
 }
 
+// Puts a method number into the request, as no description can hold an unknown one.
+class MethodSetter : public QRestInterceptor
+{
+public:
+    explicit MethodSetter(int method) : method(method) {}
+    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
+    {
+        request.setAttribute(AttributeMethod, method);
+        return processNext(request);
+    }
+    int method;
+};
+
 } // namespace
 
 class tst_QRestClient : public QObject
@@ -743,7 +756,8 @@ void tst_QRestClient::unsupportedMethod()
     QFETCH(int, method);
     HttpServer server;
     QRestClient client("");
-    QRestRequest request(QRestRequest::Method(method), server.url("/m").constData());
+    client.addInterceptor(new MethodSetter(method));
+    QRestRequest request(QRestRequest::GET, server.url("/m").constData());
     const Outcome outcome = settle(client.request(request));
     QVERIFY(outcome.settled);
     QVERIFY(!outcome.fulfilled);

@@ -62,6 +62,19 @@ QRegularExpressionMatch finished(const QString &line)
     return QRegularExpression(QRegularExpression::anchoredPattern(finishedPattern)).match(line);
 }
 
+// Puts a method number into the request, as no description can hold an unknown one.
+class MethodSetter : public QRestInterceptor
+{
+public:
+    explicit MethodSetter(int method) : method(method) {}
+    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
+    {
+        request.setAttribute(AttributeMethod, method);
+        return processNext(request);
+    }
+    int method;
+};
+
 } // namespace
 
 class tst_QRestLog : public QObject
@@ -221,7 +234,8 @@ void tst_QRestLog::unknownMethod()
     Lines log;
     QRestClient client("");
     client.addInterceptor(QRestLogInterceptor::create(log.sink()));
-    QRestRequest request(QRestRequest::Method(method), httpbin.url("/anything").toEncoded().constData());
+    client.addInterceptor(new MethodSetter(method));
+    QRestRequest request(QRestRequest::GET, httpbin.url("/anything").toEncoded().constData());
     auto promise = client.request(request);
     QVERIFY(settle(promise));
     QVERIFY(promise.isRejected());
