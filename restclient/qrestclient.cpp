@@ -126,6 +126,24 @@ void restartTimer(QRestStatHelper *stat, const QPointer<QTimer> &own)
         timer->setInterval(timer->interval());
 }
 
+// An object named by an attribute, without QVariant's conversion machinery (a registry look-up
+// under a lock) for the values that hold no object: byte bodies and absent settings.
+template <typename T>
+T *objectOf(const QVariant &value)
+{
+    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return qobject_cast<T *>(*static_cast<QObject *const *>(value.constData()));
+}
+
+// The log interceptor shares QRestInterceptor's meta-object, so only the exact type is trusted.
+QRestLogInterceptor *logInterceptorOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<QRestLogInterceptor *>())
+        return nullptr;
+    return *static_cast<QRestLogInterceptor *const *>(value.constData());
+}
+
 } // namespace
 
 QRestClientPrivate::QRestClientPrivate(QRestClient *client, const char *baseUrl, QFlags<QRestJson::Flag> flags)
@@ -292,7 +310,7 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         QRestInterceptor *start = d->head;
         const auto callChain = request.attributes().constFind(QRestRequest::Interceptor);
         if (callChain != request.attributes().cend()) {
-            if (QRestInterceptor *first = callChain.value().value<QRestInterceptor *>()) {
+            if (QRestInterceptor *first = objectOf<QRestInterceptor>(callChain.value())) {
                 QRestInterceptor *last = d->lastOfCallChain(first, this);
                 auto link = d->callChainLinks.find(last);
                 if (link == d->callChainLinks.end()) {
@@ -320,7 +338,7 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
 
 QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &request)
 {
-    QRestLogInterceptor *log = request.attribute(AttributeLogInterceptor).value<QRestLogInterceptor *>();
+    QRestLogInterceptor *log = logInterceptorOf(request.attribute(AttributeLogInterceptor));
     QSharedPointer<QElapsedTimer> logTimer;
     if (log)
         logTimer = log->beginAttempt(request);
@@ -334,8 +352,8 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     const QVariant body = method == QRestRequest::HEAD || method == QRestRequest::GET
         ? QVariant()
         : request.attribute(AttributeBody);
-    QHttpMultiPart *multiPart = body.value<QHttpMultiPart *>();
-    QIODevice *device = multiPart ? nullptr : body.value<QIODevice *>();
+    QHttpMultiPart *multiPart = objectOf<QHttpMultiPart>(body);
+    QIODevice *device = multiPart ? nullptr : objectOf<QIODevice>(body);
     const QByteArray bytes = multiPart || device ? QByteArray() : body.toByteArray();
     qint64 offset = 0;
     if (multiPart) {
@@ -389,7 +407,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     if (log)
         log->attach(reply, logTimer);
 
-    if (QObject *context = request.attribute(QRestAttributes::ContextAttribute).value<QObject *>())
+    if (QObject *context = objectOf<QObject>(request.attribute(QRestAttributes::ContextAttribute)))
         connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
 
     QTimer *timer = nullptr;
@@ -404,7 +422,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
         timer->start(timeout);
     }
 
-    if (QRestStatHelper *stat = request.attribute(QRestAttributes::StatHelperAttribute).value<QRestStatHelper *>()) {
+    if (QRestStatHelper *stat = objectOf<QRestStatHelper>(request.attribute(QRestAttributes::StatHelperAttribute))) {
         if (stat->restartTimeout)
             stat->timer = timer;
         const QPointer<QTimer> own(timer);
@@ -422,7 +440,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
         });
     }
 
-    if (QIODevice *target = request.attribute(AttributeResponseBody).value<QIODevice *>()) {
+    if (QIODevice *target = objectOf<QIODevice>(request.attribute(AttributeResponseBody))) {
         if (target->isOpen() || target->open(QIODevice::WriteOnly)) {
             connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, offset});
             connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });
