@@ -263,6 +263,8 @@ private Q_SLOTS:
     void resumeAnsweredWhole_data();
     void resumeAnsweredWhole();
     void resumeWithWrongContentRange();
+    void resumeAnsweredWithError();
+    void clientDestroyedWhileRunning();
     void timeout_data();
     void timeout();
     void progressRestartsTimeout_data();
@@ -882,6 +884,48 @@ void tst_QRestClient::resumeWithWrongContentRange()
     QVERIFY2(outcome.message.contains("bytes 0-9/20"), outcome.message.constData());
     QVERIFY(target.open(QIODevice::ReadOnly));
     QCOMPARE(target.readAll(), QByteArray("12345"));
+}
+
+void tst_QRestClient::resumeAnsweredWithError()
+{
+    HttpServer server(416, "no such range");
+    QTemporaryDir dir;
+    QFile target(dir.filePath(QStringLiteral("part")));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("12345");
+    target.close();
+
+    QRestClient client("");
+    QRestRequest request(QRestRequest::GET, server.url("/part").constData());
+    request.setResponseBody(&target, true);
+    const Outcome outcome = settle(client.request(request));
+    QVERIFY(outcome.settled);
+    QVERIFY(!outcome.fulfilled);
+    QVERIFY(outcome.code > 0);
+    QVERIFY(!target.isOpen());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("12345"));
+}
+
+void tst_QRestClient::clientDestroyedWhileRunning()
+{
+    auto *client = new QRestClient("");
+    QRestStatHelper stat;
+    stat.restartTimeout = true;
+    QByteArray sink;
+    QBuffer buffer(&sink);
+    QRestRequest request(QRestRequest::GET, httpbin.url("/delay/2").toEncoded().constData());
+    request.setAttribute(QRestRequest::Timeout, 1000);
+    request.setAttribute(QRestRequest::StatHelper, QVariant::fromValue(&stat));
+    request.setResponseBody(&buffer, false);
+    client->addInterceptor(QRestLogInterceptor::create([](QtMsgType, const QString &) {}));
+    auto promise = client->request(request);
+    QTest::qWait(100);
+    delete client;
+    // Nothing of the client is left to finish it: the promise stays pending, nothing fires.
+    QTest::qWait(1500);
+    QVERIFY(promise.isPending());
+    QVERIFY(stat.timer.isNull());
 }
 
 void tst_QRestClient::timeout_data()
