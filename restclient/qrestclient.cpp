@@ -310,7 +310,9 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         QRestInterceptor *start = d->head;
         const auto callChain = request.attributes().constFind(QRestRequest::Interceptor);
         if (callChain != request.attributes().cend()) {
-            if (QRestInterceptor *first = objectOf<QRestInterceptor>(callChain.value())) {
+            QRestInterceptor *first = objectOf<QRestInterceptor>(callChain.value());
+            // An element of the client's own chain is no per-call chain: linking it would loop.
+            if (first && first != this && first->parent() != this) {
                 QRestInterceptor *last = d->lastOfCallChain(first, this);
                 auto link = d->callChainLinks.find(last);
                 if (link == d->callChainLinks.end()) {

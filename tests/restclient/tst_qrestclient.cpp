@@ -1140,6 +1140,14 @@ void tst_QRestClient::callChainReused()
     QCOMPARE(client.interceptors(), (QList<QRestInterceptor *>{&client, own}));
     QCOMPARE(server.received.size(), 3);
     delete added;
+
+    // The client's own interceptor named as a per-call chain is passed once, not looped.
+    trace.clear();
+    QRestRequest request(QRestRequest::GET, server.url("/c").constData());
+    request.setAttribute(QRestRequest::Interceptor, QVariant::fromValue(static_cast<QRestInterceptor *>(own)));
+    QVERIFY(settle(client.request(request)).fulfilled);
+    QCOMPARE(trace, (QList<QByteArray>{"own"}));
+    QCOMPARE(own->next(), &client);
 }
 
 void tst_QRestClient::errorReplyBeforeRejection()
