@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#ifndef QHEADERBASE_H
+#define QHEADERBASE_H
+
+#include <qrestarg.h>
+
+#include <QtCore/qstring.h>
+
+/*!
+    A request header under the name pointer, the value as UTF-8; a null value adds nothing.
+
+    The name is stored, not copied: it must outlive the argument (a string literal in practice).
+*/
+class PALOMER_EXPORT QHeaderBase : public QRestArg
+{
+public:
+    QHeaderBase(const char *name, QString value);
+    ~QHeaderBase() override;
+    QHeaderBase(const QHeaderBase &) = default;
+    QHeaderBase(QHeaderBase &&) = default;
+    QHeaderBase &operator=(const QHeaderBase &) = default;
+    QHeaderBase &operator=(QHeaderBase &&) = default;
+
+    using QRestArg::apply;
+    void apply(QRestRequest &request) const override;
+
+private:
+    const char *name;
+    QString value;
+};
+
+#endif // QHEADERBASE_H
