@@ -4,7 +4,7 @@
 #ifndef QTPROMISE_QPROMISE_H
 #define QTPROMISE_QPROMISE_H
 
-#include "qpromise_p.h"
+#include "qpromisedetail.h"
 #include "qpromiseexceptions.h"
 
 #include <QtCore/QAbstractEventDispatcher>

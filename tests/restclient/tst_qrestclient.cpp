@@ -4,6 +4,7 @@
 #include "httpbinserver_p.h"
 #include "httpserver_p.h"
 
+#include <memory>
 #include <qrestclient.h>
 #include <qrestexception.h>
 #include <qresthostinterceptor.h>
@@ -197,11 +198,6 @@ Outcome settle(const QtPromise::QPromise<QByteArray> &promise, int timeoutMs = 1
     return outcome;
 }
 
-QJsonObject echoOf(const Outcome &outcome)
-{
-    return QJsonDocument::fromJson(outcome.body).object();
-}
-
 // httpbin's /range/N body: the alphabet over and over.
 QByteArray alphabet(int size)
 {
@@ -365,7 +361,7 @@ void tst_QRestClient::removing()
     client.addInterceptor(b);
 
     client.removeInterceptor(a);
-    QScopedPointer<Recorder> removed(a);
+    std::unique_ptr<Recorder> removed(a);
     QCOMPARE(a->parent(), nullptr);
     QCOMPARE(a->next(), nullptr);
     QCOMPARE(a->detachedFrom, QList<QRestClient *>{&client});
@@ -381,7 +377,7 @@ void tst_QRestClient::removing()
     QCOMPARE(client.interceptors(), (QList<QRestInterceptor *>{&client, end}));
 
     // A removed interceptor may join again.
-    client.addInterceptor(removed.take());
+    client.addInterceptor(removed.release());
     QCOMPARE(client.interceptors(), (QList<QRestInterceptor *>{&client, end, a}));
     QCOMPARE(a->attachedTo.size(), 2);
 }

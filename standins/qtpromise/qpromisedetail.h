@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
-#ifndef QTPROMISE_QPROMISE_P_H
-#define QTPROMISE_QPROMISE_P_H
+#ifndef QTPROMISE_QPROMISEDETAIL_H
+#define QTPROMISE_QPROMISEDETAIL_H
 
 //
 //  W A R N I N G
@@ -829,4 +829,4 @@ private:
 
 } // namespace QtPromisePrivate
 
-#endif // QTPROMISE_QPROMISE_P_H
+#endif // QTPROMISE_QPROMISEDETAIL_H
