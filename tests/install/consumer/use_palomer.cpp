@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 // Built against the installed Palomer only: a request with typed arguments turned into a
-// network request, its JSON body encoded by the client's codec,, and a promise continued.
+// network request, its JSON body encoded by the client's codec, and a promise continued.
 #include <QtPromise>
 #include <qrestarguments.h>
 #include <qrestclient.h>
