@@ -4,6 +4,7 @@
 #include "qjsonserializer.h"
 #include "qjsonserializer_p.h"
 #include "qjsonexceptioncontext.h"
+#include "qjsonexceptioncontext_p.h"
 #include "qjsontypeconverterstandardfactory.h"
 
 #include <qjsonbytearrayconverter.h>
@@ -43,6 +44,8 @@ QReadWriteLock QJsonSerializerPrivate::typedefLock;
 QHash<int, QByteArray> QJsonSerializerPrivate::typedefMapping;
 QReadWriteLock QJsonSerializerPrivate::factoryLock;
 QAtomicInt QJsonSerializerPrivate::typedefsRegistered;
+QAtomicInt QJsonSerializerPrivate::builtinGeneration;
+QAtomicInt QJsonSerializerPrivate::factoriesAdded;
 
 namespace {
 
@@ -92,7 +95,7 @@ QList<quint32> QJsonSerializerPrivate::typeConverterFactoryKinds = [] {
     QList<quint32> kinds;
     kinds.reserve(typeConverterFactories.size());
     for (const auto &factory : std::as_const(typeConverterFactories))
-        kinds.append(kindMask(factory->jsonTypes()));
+        kinds.append(kindMask(factory->jsonTypes()) | usableBit);
     return kinds;
 }();
 
@@ -102,10 +105,68 @@ QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
 
 QJsonSerializerPrivate::~QJsonSerializerPrivate() = default;
 
+namespace {
+
+// For every type id of Qt's core and each JSON kind, whether a built-in converter takes it.
+// Built once from the built-in factories' own answers.
+class CoreTypeAnswers
+{
+public:
+    CoreTypeAnswers()
+    {
+        const auto &factories = QJsonSerializerPrivate::typeConverterFactories;
+        const auto &kinds = QJsonSerializerPrivate::typeConverterFactoryKinds;
+        for (int id = 0; id <= QMetaType::LastCoreType; ++id) {
+            // An id Qt does not know keeps the general path, which warns about it as before.
+            if (id != QMetaType::UnknownType && !QMetaType::isRegistered(id))
+                continue;
+            quint32 taken = 0;
+            for (qsizetype i = 0; i < QJsonSerializerPrivate::builtinFactoryCount; ++i) {
+                if (!factories.at(i)->canConvert(id))
+                    continue;
+                taken |= QJsonSerializerPrivate::kindBit(QJsonValue::Undefined) | (kinds.at(i) & ~QJsonSerializerPrivate::usableBit);
+            }
+            m_answers[id] = quint8(known | taken);
+        }
+    }
+
+    //! True when no built-in converter takes \a typeId for \a kindBit.
+    bool noneTakes(int typeId, quint32 kindBit) const
+    {
+        const quint8 answer = m_answers[typeId];
+        return (answer & known) && !(answer & kindBit);
+    }
+
+private:
+    static constexpr quint8 known = 0x80; // kindBit() uses bits 0 to 6
+    quint8 m_answers[QMetaType::LastCoreType + 1] = {};
+};
+
+const CoreTypeAnswers &coreTypeAnswers()
+{
+    static const CoreTypeAnswers answers;
+    return answers;
+}
+
+} // namespace
+
 QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
+{
+    // Most values are of Qt's core types, which no built-in converter takes. While nothing of the
+    // caller's could take them either, answer without a lock.
+    if (uint(propertyType) <= uint(QMetaType::LastCoreType) && !ownConverters.loadRelaxed()
+        && !factoriesAdded.loadAcquire() && !typedefsRegistered.loadAcquire()
+        && coreTypeAnswers().noneTakes(propertyType, kindBit(valueType))) {
+        return {};
+    }
+    return walkConverters(propertyType, valueType);
+}
+
+QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int propertyType, QJsonValue::Type valueType)
 {
     const bool serializing = valueType == QJsonValue::Undefined;
     auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
+    const quint32 wanted = kindBit(valueType);
 
     QReadLocker converterLocker(&converterLock);
     if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
@@ -113,8 +174,16 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
             return *it;
     }
 
+    // The built-ins are skipped where this serializer already knows they take nothing; every
+    // other converter and factory is asked as always, so a miss stays uncached for them.
+    const int generation = builtinGeneration.loadAcquire();
+    bool skipBuiltins = false;
+    if (knownMissGeneration == generation) {
+        const auto known = knownBuiltinMisses.constFind(propertyType);
+        skipBuiltins = known != knownBuiltinMisses.cend() && (*known & wanted);
+    }
+
     // Deserializing, only converters that accept the JSON kind are asked whether they take the type.
-    const quint32 wanted = serializing ? 0 : kindBit(valueType);
     const auto matches = [&](const auto &candidate, quint32 kinds) {
         if (serializing)
             return candidate.canConvert(propertyType);
@@ -123,7 +192,10 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
 
     for (qsizetype i = 0; i < instanceConverters.size(); ++i) {
         const auto &converter = instanceConverters.at(i);
-        if (converter && matches(*converter, instanceConverterKinds.at(i))) {
+        const quint32 kinds = instanceConverterKinds.at(i);
+        if (skipBuiltins && (kinds & builtinBit))
+            continue;
+        if (converter && matches(*converter, kinds)) {
             QSharedPointer<QJsonTypeConverter> found = converter;
             converterLocker.unlock();
             QWriteLocker writeLocker(&converterLock);
@@ -132,23 +204,48 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
         }
     }
 
-    QReadLocker factoryLocker(&factoryLock);
-    for (qsizetype i = 0; i < typeConverterFactories.size(); ++i) {
-        const auto &factory = typeConverterFactories.at(i);
-        if (!factory || !matches(*factory, typeConverterFactoryKinds.at(i)))
-            continue;
-        auto converter = factory->makeConverter();
-        if (!converter)
-            continue;
-        factoryLocker.unlock();
-        converterLocker.unlock();
-        const quint32 kinds = kindMask(converter->jsonTypes());
-        QWriteLocker writeLocker(&converterLock);
-        instanceConverters.append(converter);
-        instanceConverterKinds.append(kinds);
-        cache.insert(propertyType, converter);
-        return converter;
+    // Without factories of the caller's, nothing beyond the built-ins is there to walk.
+    if (skipBuiltins && !factoriesAdded.loadAcquire())
+        return {};
+
+    bool builtinMatched = false;
+    {
+        QReadLocker factoryLocker(&factoryLock);
+        for (qsizetype i = skipBuiltins ? builtinFactoryCount : 0; i < typeConverterFactories.size(); ++i) {
+            const auto &factory = typeConverterFactories.at(i);
+            const quint32 kinds = typeConverterFactoryKinds.at(i);
+            // A factory that had no sample converter when it was added takes nothing.
+            if (!factory || !(kinds & usableBit) || !matches(*factory, kinds))
+                continue;
+            if (i < builtinFactoryCount)
+                builtinMatched = true;
+            auto converter = factory->makeConverter();
+            if (!converter)
+                continue;
+            factoryLocker.unlock();
+            converterLocker.unlock();
+            const quint32 madeKinds = kindMask(converter->jsonTypes()) | (i < builtinFactoryCount ? builtinBit : 0);
+            QWriteLocker writeLocker(&converterLock);
+            instanceConverters.append(converter);
+            instanceConverterKinds.append(madeKinds);
+            cache.insert(propertyType, converter);
+            return converter;
+        }
     }
+
+    // Remember that the built-ins take nothing here, but only for ids Qt knows (so that its
+    // warning about an invalid id repeats) and only if nothing changed their answers meanwhile.
+    if (skipBuiltins || builtinMatched || !QMetaType::isRegistered(propertyType))
+        return {};
+    converterLocker.unlock();
+    QWriteLocker writeLocker(&converterLock);
+    if (builtinGeneration.loadAcquire() != generation)
+        return {};
+    if (knownMissGeneration != generation) {
+        knownBuiltinMisses.clear();
+        knownMissGeneration = generation;
+    }
+    knownBuiltinMisses[propertyType] |= wanted;
     return {};
 }
 
@@ -198,6 +295,7 @@ void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConvert
 
     const quint32 kinds = QJsonSerializerPrivate::kindMask(converter->jsonTypes());
     QWriteLocker locker(&d->converterLock);
+    d->ownConverters.storeRelaxed(1);
     const int priority = converter->priority();
     const auto position = std::find_if(d->instanceConverters.cbegin(), d->instanceConverters.cend(),
                                        [priority](const auto &other) { return other->priority() <= priority; });
@@ -219,11 +317,15 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
     if (!factory)
         return;
 
+    // Everything a lookup asks of the factory is settled here, once: lookups hold the factory
+    // lock only shared and must not make the factory's sample converter.
     factory->priority();
-    const quint32 kinds = QJsonSerializerPrivate::kindMask(factory->jsonTypes());
+    const bool usable = factory->hasSample();
+    const quint32 kinds = usable ? QJsonSerializerPrivate::kindMask(factory->jsonTypes()) | QJsonSerializerPrivate::usableBit : 0;
     QWriteLocker locker(&QJsonSerializerPrivate::factoryLock);
     QJsonSerializerPrivate::typeConverterFactories.append(factory);
     QJsonSerializerPrivate::typeConverterFactoryKinds.append(kinds);
+    QJsonSerializerPrivate::factoriesAdded.storeRelease(1);
 }
 
 void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)
@@ -231,6 +333,7 @@ void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normali
     QWriteLocker locker(&QJsonSerializerPrivate::typedefLock);
     QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
     QJsonSerializerPrivate::typedefsRegistered.storeRelease(1);
+    QJsonSerializerPrivate::builtinGeneration.fetchAndAddOrdered(1);
 }
 
 template <typename T, typename Signal>
@@ -425,15 +528,96 @@ QVariant QJsonSerializer::getProperty(const char *name) const
     return property(name);
 }
 
+namespace {
+
+QByteArray tooDeepMessage()
+{
+    return "Value nested deeper than the limit of " + QByteArray::number(KorvexPrivate::maxNestingDepth) + " levels";
+}
+
+// Checked with the frame of the new level open, so that the trace shows where the limit was hit.
+inline void checkSerializeDepth(const KorvexPrivate::ThreadTrace &trace)
+{
+    if (Q_UNLIKELY(trace.size() > KorvexPrivate::maxNestingDepth))
+        throw QJsonSerializationException(tooDeepMessage());
+}
+
+inline void checkDeserializeDepth(const KorvexPrivate::ThreadTrace &trace)
+{
+    if (Q_UNLIKELY(trace.size() > KorvexPrivate::maxNestingDepth))
+        throw QJsonDeserializationException(tooDeepMessage());
+}
+
+// Whether the arrays and objects in \a value nest at most \a levels deep. Qt converts such
+// values between JSON and QVariant by recursion of its own, without trace frames.
+bool nestsWithin(const QJsonValue &value, int levels)
+{
+    if (value.isArray()) {
+        if (levels <= 0)
+            return false;
+        const QJsonArray array = value.toArray();
+        for (const auto &element : array) {
+            if ((element.isArray() || element.isObject()) && !nestsWithin(element, levels - 1))
+                return false;
+        }
+    } else if (value.isObject()) {
+        if (levels <= 0)
+            return false;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+            const QJsonValue member = it.value();
+            if ((member.isArray() || member.isObject()) && !nestsWithin(member, levels - 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isVariantContainer(int typeId)
+{
+    return typeId == QMetaType::QVariantList || typeId == QMetaType::QVariantMap || typeId == QMetaType::QVariantHash;
+}
+
+bool nestsWithin(const QVariant &value, int levels)
+{
+    const int type = value.userType();
+    if (!isVariantContainer(type))
+        return true;
+    if (levels <= 0)
+        return false;
+    const auto within = [levels](const QVariant &element) {
+        return !isVariantContainer(element.userType()) || nestsWithin(element, levels - 1);
+    };
+    if (type == QMetaType::QVariantList) {
+        const auto &list = *static_cast<const QVariantList *>(value.constData());
+        return std::all_of(list.cbegin(), list.cend(), within);
+    }
+    if (type == QMetaType::QVariantMap) {
+        const auto &map = *static_cast<const QVariantMap *>(value.constData());
+        return std::all_of(map.cbegin(), map.cend(), within);
+    }
+    const auto &hash = *static_cast<const QVariantHash *>(value.constData());
+    return std::all_of(hash.cbegin(), hash.cend(), within);
+}
+
+inline int levelsLeft()
+{
+    return KorvexPrivate::maxNestingDepth - KorvexPrivate::threadTrace().size();
+}
+
+} // namespace
+
 QJsonValue QJsonSerializer::serializeSubtype(int propertyType, const QVariant &value, const QByteArray &traceHint) const
 {
     QJsonExceptionContext context(propertyType, traceHint);
+    checkSerializeDepth(KorvexPrivate::threadTrace());
     return serializeVariant(propertyType, value);
 }
 
 QJsonValue QJsonSerializer::serializeSubtype(QMetaProperty property, const QVariant &value) const
 {
     QJsonExceptionContext context(property);
+    checkSerializeDepth(KorvexPrivate::threadTrace());
     if (property.isEnumType())
         return serializeEnum(property.enumerator(), value);
     return serializeVariant(property.userType(), value);
@@ -443,12 +627,14 @@ QVariant QJsonSerializer::deserializeSubtype(int propertyType, const QJsonValue 
                                              const QByteArray &traceHint) const
 {
     QJsonExceptionContext context(propertyType, traceHint);
+    checkDeserializeDepth(KorvexPrivate::threadTrace());
     return deserializeVariant(propertyType, value, parent);
 }
 
 QVariant QJsonSerializer::deserializeSubtype(QMetaProperty property, const QJsonValue &value, QObject *parent) const
 {
     QJsonExceptionContext context(property);
+    checkDeserializeDepth(KorvexPrivate::threadTrace());
     if (property.isEnumType())
         return deserializeEnum(property.enumerator(), value);
     const int propertyType = property.userType();
@@ -569,6 +755,8 @@ QJsonValue QJsonSerializer::serializeValue(int propertyType, const QVariant &val
         return QJsonValue::Null;
     if (value.userType() == QMetaType::QJsonValue)
         return value.toJsonValue();
+    if (!nestsWithin(value, levelsLeft()))
+        throw QJsonSerializationException(tooDeepMessage());
 
     QJsonValue json = QJsonValue::fromVariant(value);
     if (!json.isNull())
@@ -648,6 +836,8 @@ QVariant QJsonSerializer::deserializeValue(int propertyType, const QJsonValue &v
     default:
         break;
     }
+    if ((value.isArray() || value.isObject()) && !nestsWithin(value, levelsLeft()))
+        throw QJsonDeserializationException(tooDeepMessage());
     return value.toVariant();
 }
 

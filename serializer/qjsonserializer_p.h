@@ -28,10 +28,15 @@ public:
     static QReadWriteLock typedefLock;
     static QHash<int, QByteArray> typedefMapping;
     static QAtomicInt typedefsRegistered; // set once the first typedef is in typedefMapping
+    // Advanced by everything that may change what a built-in converter answers for a type.
+    static QAtomicInt builtinGeneration;
     static QReadWriteLock factoryLock;
     static QList<QSharedPointer<QJsonTypeConverterFactory>> typeConverterFactories;
-    // The JSON kinds of each factory, as kindMask() bits, index for index with the list.
+    // The JSON kinds of each factory, as kindMask() bits, index for index with the list; with
+    // usableBit when the factory had a sample converter when it was added.
     static QList<quint32> typeConverterFactoryKinds;
+    static QAtomicInt factoriesAdded; // set once a factory beyond the built-ins is in the list
+    static constexpr qsizetype builtinFactoryCount = 21;
 
     bool allowDefaultNull = false;
     bool keepObjectName = false;
@@ -47,9 +52,15 @@ public:
     QList<QSharedPointer<QJsonTypeConverter>> instanceConverters;
     QHash<int, QSharedPointer<QJsonTypeConverter>> serializeConverterCache;
     QHash<int, QSharedPointer<QJsonTypeConverter>> deserializeConverterCache;
-    // The JSON kinds of each converter, index for index with instanceConverters. A converter's
-    // jsonTypes() is taken to be fixed, so a lookup miss need not ask every converter again.
+    // The JSON kinds of each converter, index for index with instanceConverters, with builtinBit
+    // for converters made by a built-in factory. A converter's jsonTypes() is taken to be fixed,
+    // so a lookup miss need not ask every converter again.
     QList<quint32> instanceConverterKinds;
+    QAtomicInt ownConverters; // set once addJsonTypeConverter() was called
+    // Per type id, the kindBit()s for which no built-in converter takes the type, valid while
+    // knownMissGeneration equals builtinGeneration. Guarded by converterLock.
+    QHash<int, quint32> knownBuiltinMisses;
+    int knownMissGeneration = 0;
 
     //! The converter for writing (\a valueType Undefined) or for reading a JSON value of \a valueType.
     QSharedPointer<QJsonTypeConverter> findConverter(int propertyType,
@@ -62,6 +73,11 @@ public:
         return 1u << (type == QJsonValue::Undefined ? 6 : int(type));
     }
     static quint32 kindMask(const QList<QJsonValue::Type> &types);
+    static constexpr quint32 usableBit = 1u << 31;
+    static constexpr quint32 builtinBit = 1u << 30;
+
+private:
+    QSharedPointer<QJsonTypeConverter> walkConverters(int propertyType, QJsonValue::Type valueType);
 };
 
 #endif // QJSONSERIALIZER_P_H
