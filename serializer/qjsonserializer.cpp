@@ -101,7 +101,14 @@ QList<quint32> QJsonSerializerPrivate::typeConverterFactoryKinds = [] {
 
 // ---- QJsonSerializerPrivate ----------------------------------------------------------------
 
-QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
+namespace {
+QBasicAtomicInteger<quint64> serializerSerials = Q_BASIC_ATOMIC_INITIALIZER(0);
+}
+
+QJsonSerializerPrivate::QJsonSerializerPrivate()
+    : serial(serializerSerials.fetchAndAddRelaxed(1) + 1)
+{
+}
 
 QJsonSerializerPrivate::~QJsonSerializerPrivate() = default;
 
@@ -150,19 +157,79 @@ const CoreTypeAnswers &coreTypeAnswers()
 
 } // namespace
 
-QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
+bool QJsonSerializerPrivate::noConverterForCoreType(int propertyType, QJsonValue::Type valueType) const
 {
     // Most values are of Qt's core types, which no built-in converter takes. While nothing of the
-    // caller's could take them either, answer without a lock.
-    if (uint(propertyType) <= uint(QMetaType::LastCoreType) && !ownConverters.loadRelaxed()
-        && !factoriesAdded.loadAcquire() && !typedefsRegistered.loadAcquire()
-        && coreTypeAnswers().noneTakes(propertyType, kindBit(valueType))) {
+    // caller's could take them either, the answer needs no lock.
+    return uint(propertyType) <= uint(QMetaType::LastCoreType) && !ownConverters.loadRelaxed()
+           && !factoriesAdded.loadAcquire() && !typedefsRegistered.loadAcquire()
+           && coreTypeAnswers().noneTakes(propertyType, kindBit(valueType));
+}
+
+QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
+{
+    if (noConverterForCoreType(propertyType, valueType))
         return {};
-    }
     return walkConverters(propertyType, valueType);
 }
 
-QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int propertyType, QJsonValue::Type valueType)
+namespace {
+
+// One thread's copy of a serializer's cache answers, for serializers that only hold converters
+// made by the built-in factories: those take the same types in every copy and never change,
+// so a copy answers as the shared cache does, without its lock or reference counts.
+struct ThreadAnswers
+{
+    struct Entry
+    {
+        const QJsonTypeConverter *converter;
+        quint32 kinds;
+    };
+
+    quint64 serial = 0;
+    QHash<int, Entry> serializing;
+    QHash<int, Entry> deserializing;
+
+    static ThreadAnswers &forSerializer(quint64 serial)
+    {
+        static thread_local ThreadAnswers answers;
+        if (answers.serial != serial) {
+            answers.serializing.clear();
+            answers.deserializing.clear();
+            answers.serial = serial;
+        }
+        return answers;
+    }
+};
+
+} // namespace
+
+const QJsonTypeConverter *QJsonSerializerPrivate::converterFor(int propertyType, QJsonValue::Type valueType)
+{
+    if (noConverterForCoreType(propertyType, valueType))
+        return nullptr;
+
+    const bool builtinsOnly = !ownConverters.loadRelaxed() && !factoriesAdded.loadAcquire();
+    if (!builtinsOnly)
+        return walkConverters(propertyType, valueType).data(); // instanceConverters keeps it alive
+
+    const bool serializing = valueType == QJsonValue::Undefined;
+    auto &answers = ThreadAnswers::forSerializer(serial);
+    auto &table = serializing ? answers.serializing : answers.deserializing;
+    if (const auto it = table.constFind(propertyType); it != table.cend()) {
+        if (serializing || (it->kinds & kindBit(valueType)))
+            return it->converter;
+    }
+    quint32 kinds = 0;
+    const QJsonTypeConverter *converter = walkConverters(propertyType, valueType, &kinds).data();
+    // Only converters the built-in factories made; one of the caller's ends these answers.
+    if (converter && (kinds & builtinBit))
+        table.insert(propertyType, {converter, kinds});
+    return converter;
+}
+
+QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int propertyType, QJsonValue::Type valueType,
+                                                                          quint32 *foundKinds)
 {
     const bool serializing = valueType == QJsonValue::Undefined;
     auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
@@ -170,8 +237,13 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
 
     QReadLocker converterLocker(&converterLock);
     if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
-        if (serializing || (*it)->jsonTypes().contains(valueType))
+        if (serializing || (*it)->jsonTypes().contains(valueType)) {
+            if (foundKinds) {
+                const qsizetype index = instanceConverters.indexOf(*it);
+                *foundKinds = index < 0 ? 0 : instanceConverterKinds.at(index);
+            }
             return *it;
+        }
     }
 
     // The built-ins are skipped where this serializer already knows they take nothing; every
@@ -197,6 +269,8 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
             continue;
         if (converter && matches(*converter, kinds)) {
             QSharedPointer<QJsonTypeConverter> found = converter;
+            if (foundKinds)
+                *foundKinds = kinds;
             converterLocker.unlock();
             QWriteLocker writeLocker(&converterLock);
             cache.insert(propertyType, found);
@@ -225,6 +299,8 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
             factoryLocker.unlock();
             converterLocker.unlock();
             const quint32 madeKinds = kindMask(converter->jsonTypes()) | (i < builtinFactoryCount ? builtinBit : 0);
+            if (foundKinds)
+                *foundKinds = madeKinds;
             QWriteLocker writeLocker(&converterLock);
             instanceConverters.append(converter);
             instanceConverterKinds.append(madeKinds);
@@ -744,7 +820,7 @@ bool passesStrictValidation(int typeId, const QJsonValue &value)
 
 QJsonValue QJsonSerializer::serializeVariant(int propertyType, const QVariant &value) const
 {
-    if (const auto converter = d->findConverter(propertyType))
+    if (const auto converter = d->converterFor(propertyType, QJsonValue::Undefined))
         return converter->serialize(propertyType, value, this);
     return serializeValue(propertyType, value);
 }
@@ -791,7 +867,7 @@ QJsonValue QJsonSerializer::serializeEnum(const QMetaEnum &metaEnum, const QVari
 QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue &value, QObject *parent) const
 {
     QVariant result;
-    if (const auto converter = d->findConverter(propertyType, value.type()))
+    if (const auto converter = d->converterFor(propertyType, value.type()))
         result = converter->deserialize(propertyType, value, parent, this);
     else
         result = deserializeValue(propertyType, value);

@@ -65,6 +65,12 @@ public:
     //! The converter for writing (\a valueType Undefined) or for reading a JSON value of \a valueType.
     QSharedPointer<QJsonTypeConverter> findConverter(int propertyType,
                                                      QJsonValue::Type valueType = QJsonValue::Undefined);
+    //! As findConverter(), for the serializer's own use: the converter lives as long as the
+    //! serializer, so no reference is taken, and repeated answers need no lock.
+    const QJsonTypeConverter *converterFor(int propertyType, QJsonValue::Type valueType);
+
+    // Tells serializers apart for per-thread answers, also one built where another one died.
+    const quint64 serial;
 
     static QByteArray getTypeName(int propertyTypeId);
 
@@ -77,7 +83,9 @@ public:
     static constexpr quint32 builtinBit = 1u << 30;
 
 private:
-    QSharedPointer<QJsonTypeConverter> walkConverters(int propertyType, QJsonValue::Type valueType);
+    bool noConverterForCoreType(int propertyType, QJsonValue::Type valueType) const;
+    QSharedPointer<QJsonTypeConverter> walkConverters(int propertyType, QJsonValue::Type valueType,
+                                                      quint32 *foundKinds = nullptr);
 };
 
 #endif // QJSONSERIALIZER_P_H
