@@ -24,6 +24,17 @@ inline QByteArray copiedName(const char *name)
 
 } // namespace
 
+QByteArray KorvexPrivate::nestingLimitMessage()
+{
+    return "Value nested deeper than the limit of " + QByteArray::number(maxNestingDepth) + " levels";
+}
+
+bool KorvexPrivate::isNestingLimitFailure(const QJsonSerializerException &exception)
+{
+    static const QByteArray message = "Failed to deserialize with error: " + nestingLimitMessage();
+    return exception.message() == message;
+}
+
 // ---- frames --------------------------------------------------------------------------------
 
 QJsonSerializerException::TraceFrame TraceFrame::text() const
@@ -116,6 +127,7 @@ void SpeculationRecord::keep()
         return;
     m_owner->appendTexts(m_texts, m_parentBase, m_base);
     m_kept = true;
+    threadTrace().textsBuilt += quint64(m_texts.size()); // keep() runs on the owning thread
 }
 
 SpeculationScope::SpeculationScope()
@@ -169,9 +181,10 @@ QJsonExceptionContext::~QJsonExceptionContext()
 
 QJsonSerializerException::PropertyTrace QJsonExceptionContext::currentContext()
 {
-    const ThreadTrace &trace = threadTrace();
+    ThreadTrace &trace = threadTrace();
     QJsonSerializerException::PropertyTrace copy;
     copy.reserve(trace.size());
     trace.appendTexts(copy, 0, trace.size());
+    trace.textsBuilt += quint64(trace.size());
     return copy;
 }

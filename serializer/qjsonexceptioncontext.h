@@ -12,7 +12,7 @@
 
 namespace KorvexPrivate {
 class ThreadTrace;
-ThreadTrace &threadTrace();
+KORVEX_EXPORT ThreadTrace &threadTrace();
 }
 
 /*!

@@ -24,6 +24,11 @@ namespace KorvexPrivate {
 // depth fits a 1 MB stack with room to spare, also in a sanitizer build.
 constexpr int maxNestingDepth = 128;
 
+//! The message of the failure at maxNestingDepth, without the exception's prefix.
+KORVEX_EXPORT QByteArray nestingLimitMessage();
+//! Whether \a exception is the failure at maxNestingDepth, which no alternative reading can mend.
+KORVEX_EXPORT bool isNestingLimitFailure(const QJsonSerializerException &exception);
+
 // A frame holds what it names; the texts are built only when a snapshot needs them.
 struct TraceFrame
 {
@@ -54,6 +59,8 @@ public:
     void appendTexts(QJsonSerializerException::PropertyTrace &out, int first, int last) const;
 
     SpeculationScope *speculation = nullptr;
+    // How many frame texts this thread has built for snapshots; tells tests what a failure cost.
+    quint64 textsBuilt = 0;
 
 private:
     static int chunkOf(int index);
@@ -65,7 +72,7 @@ private:
     int m_size = 0;
 };
 
-ThreadTrace &threadTrace();
+KORVEX_EXPORT ThreadTrace &threadTrace();
 
 /*
     The frames below a speculation, shared by the exceptions that are built (and mostly

@@ -608,7 +608,7 @@ namespace {
 
 QByteArray tooDeepMessage()
 {
-    return "Value nested deeper than the limit of " + QByteArray::number(KorvexPrivate::maxNestingDepth) + " levels";
+    return KorvexPrivate::nestingLimitMessage();
 }
 
 // Checked with the frame of the new level open, so that the trace shows where the limit was hit.
@@ -624,27 +624,21 @@ inline void checkDeserializeDepth(const KorvexPrivate::ThreadTrace &trace)
         throw QJsonDeserializationException(tooDeepMessage());
 }
 
-// Whether the arrays and objects in \a value nest at most \a levels deep. Qt converts such
-// values between JSON and QVariant by recursion of its own, without trace frames.
+// Whether the members of \a value, and theirs, open at most \a levels more levels, counted as
+// trace frames would count them. Qt converts such values between JSON and QVariant by recursion
+// of its own, without trace frames.
 bool nestsWithin(const QJsonValue &value, int levels)
 {
+    const auto within = [levels](const QJsonValue &member) {
+        return !(member.isArray() || member.isObject()) || nestsWithin(member, levels - 1);
+    };
     if (value.isArray()) {
-        if (levels <= 0)
-            return false;
         const QJsonArray array = value.toArray();
-        for (const auto &element : array) {
-            if ((element.isArray() || element.isObject()) && !nestsWithin(element, levels - 1))
-                return false;
-        }
-    } else if (value.isObject()) {
-        if (levels <= 0)
-            return false;
+        return array.isEmpty() || (levels > 0 && std::all_of(array.begin(), array.end(), within));
+    }
+    if (value.isObject()) {
         const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
-            const QJsonValue member = it.value();
-            if ((member.isArray() || member.isObject()) && !nestsWithin(member, levels - 1))
-                return false;
-        }
+        return object.isEmpty() || (levels > 0 && std::all_of(object.begin(), object.end(), within));
     }
     return true;
 }
@@ -656,24 +650,22 @@ bool isVariantContainer(int typeId)
 
 bool nestsWithin(const QVariant &value, int levels)
 {
-    const int type = value.userType();
-    if (!isVariantContainer(type))
-        return true;
-    if (levels <= 0)
-        return false;
-    const auto within = [levels](const QVariant &element) {
-        return !isVariantContainer(element.userType()) || nestsWithin(element, levels - 1);
+    const auto within = [levels](const QVariant &member) {
+        return !isVariantContainer(member.userType()) || nestsWithin(member, levels - 1);
     };
-    if (type == QMetaType::QVariantList) {
-        const auto &list = *static_cast<const QVariantList *>(value.constData());
-        return std::all_of(list.cbegin(), list.cend(), within);
+    const auto check = [&](const auto &container) {
+        return container.isEmpty() || (levels > 0 && std::all_of(container.cbegin(), container.cend(), within));
+    };
+    switch (value.userType()) {
+    case QMetaType::QVariantList:
+        return check(*static_cast<const QVariantList *>(value.constData()));
+    case QMetaType::QVariantMap:
+        return check(*static_cast<const QVariantMap *>(value.constData()));
+    case QMetaType::QVariantHash:
+        return check(*static_cast<const QVariantHash *>(value.constData()));
+    default:
+        return true;
     }
-    if (type == QMetaType::QVariantMap) {
-        const auto &map = *static_cast<const QVariantMap *>(value.constData());
-        return std::all_of(map.cbegin(), map.cend(), within);
-    }
-    const auto &hash = *static_cast<const QVariantHash *>(value.constData());
-    return std::all_of(hash.cbegin(), hash.cend(), within);
 }
 
 inline int levelsLeft()

@@ -31,6 +31,7 @@ QJsonSerializationExceptionPrivate::QJsonSerializationExceptionPrivate(const QBy
         m_outer = speculation->record();
         m_trace.reserve(trace.size() - speculation->base());
         trace.appendTexts(m_trace, speculation->base(), trace.size());
+        trace.textsBuilt += quint64(m_trace.size());
     } else {
         m_trace = QJsonExceptionContext::currentContext();
     }

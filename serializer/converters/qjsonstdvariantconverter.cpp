@@ -74,7 +74,11 @@ QVariant QJsonStdVariantConverter::deserialize(int propertyType, const QJsonValu
             QVariant result;
             try {
                 result = helper->deserializeSubtype(type, value, parent, alternativeHint(type));
-            } catch (const QJsonDeserializationException &) {
+            } catch (const QJsonDeserializationException &e) {
+                // Too deep for one alternative is too deep for all; trying the others could only
+                // repeat the descent, once per alternative and level.
+                if (KorvexPrivate::isNestingLimitFailure(e))
+                    throw;
                 // This alternative does not read the value; its trace frame is closed already.
                 continue;
             }
