@@ -235,7 +235,7 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
     auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
     const quint32 wanted = kindBit(valueType);
 
-    QReadLocker converterLocker(&converterLock);
+    KorvexPrivate::ReadLocker converterLocker(&converterLock);
     if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
         if (serializing || (*it)->jsonTypes().contains(valueType)) {
             if (foundKinds) {
@@ -272,7 +272,7 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
             if (foundKinds)
                 *foundKinds = kinds;
             converterLocker.unlock();
-            QWriteLocker writeLocker(&converterLock);
+            KorvexPrivate::WriteLocker writeLocker(&converterLock);
             cache.insert(propertyType, found);
             return found;
         }
@@ -284,7 +284,7 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
 
     bool builtinMatched = false;
     {
-        QReadLocker factoryLocker(&factoryLock);
+        KorvexPrivate::ReadLocker factoryLocker(&factoryLock);
         for (qsizetype i = skipBuiltins ? builtinFactoryCount : 0; i < typeConverterFactories.size(); ++i) {
             const auto &factory = typeConverterFactories.at(i);
             const quint32 kinds = typeConverterFactoryKinds.at(i);
@@ -301,7 +301,7 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
             const quint32 madeKinds = kindMask(converter->jsonTypes()) | (i < builtinFactoryCount ? builtinBit : 0);
             if (foundKinds)
                 *foundKinds = madeKinds;
-            QWriteLocker writeLocker(&converterLock);
+            KorvexPrivate::WriteLocker writeLocker(&converterLock);
             instanceConverters.append(converter);
             instanceConverterKinds.append(madeKinds);
             cache.insert(propertyType, converter);
@@ -314,7 +314,7 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int pr
     if (skipBuiltins || builtinMatched || !QMetaType::isRegistered(propertyType))
         return {};
     converterLocker.unlock();
-    QWriteLocker writeLocker(&converterLock);
+    KorvexPrivate::WriteLocker writeLocker(&converterLock);
     if (builtinGeneration.loadAcquire() != generation)
         return {};
     if (knownMissGeneration != generation) {
@@ -338,7 +338,7 @@ QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
     // Every lookup miss asks each name-matching converter for the name, so the common case
     // (no typedef registered, a type of Qt's own) takes no lock and copies nothing.
     if (typedefsRegistered.loadAcquire()) {
-        QReadLocker locker(&typedefLock);
+        KorvexPrivate::ReadLocker locker(&typedefLock);
         if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
             return *it;
     }
@@ -370,7 +370,7 @@ void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConvert
         return;
 
     const quint32 kinds = QJsonSerializerPrivate::kindMask(converter->jsonTypes());
-    QWriteLocker locker(&d->converterLock);
+    KorvexPrivate::WriteLocker locker(&d->converterLock);
     d->ownConverters.storeRelaxed(1);
     const int priority = converter->priority();
     const auto position = std::find_if(d->instanceConverters.cbegin(), d->instanceConverters.cend(),
@@ -398,7 +398,7 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
     factory->priority();
     const bool usable = factory->hasSample();
     const quint32 kinds = usable ? QJsonSerializerPrivate::kindMask(factory->jsonTypes()) | QJsonSerializerPrivate::usableBit : 0;
-    QWriteLocker locker(&QJsonSerializerPrivate::factoryLock);
+    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::factoryLock);
     QJsonSerializerPrivate::typeConverterFactories.append(factory);
     QJsonSerializerPrivate::typeConverterFactoryKinds.append(kinds);
     QJsonSerializerPrivate::factoriesAdded.storeRelease(1);
@@ -406,7 +406,7 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
 
 void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)
 {
-    QWriteLocker locker(&QJsonSerializerPrivate::typedefLock);
+    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::typedefLock);
     QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
     QJsonSerializerPrivate::typedefsRegistered.storeRelease(1);
     QJsonSerializerPrivate::builtinGeneration.fetchAndAddOrdered(1);

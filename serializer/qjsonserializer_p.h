@@ -17,6 +17,68 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qreadwritelock.h>
 
+#if defined(__SANITIZE_THREAD__)
+#    define KORVEX_THREAD_SANITIZER
+#elif defined(__has_feature)
+#    if __has_feature(thread_sanitizer)
+#        define KORVEX_THREAD_SANITIZER
+#    endif
+#endif
+#ifdef KORVEX_THREAD_SANITIZER
+#    include <sanitizer/tsan_interface.h>
+#endif
+
+namespace KorvexPrivate {
+
+// QReadLocker and QWriteLocker as ThreadSanitizer sees them: Qt's lock code is not instrumented,
+// so without telling it, every access guarded by these locks would look like a race.
+template <bool Shared>
+class Locker
+{
+public:
+    explicit Locker(QReadWriteLock *lock)
+        : m_lock(lock)
+    {
+#ifdef KORVEX_THREAD_SANITIZER
+        __tsan_mutex_pre_lock(m_lock, flags);
+#endif
+        if (Shared)
+            m_lock->lockForRead();
+        else
+            m_lock->lockForWrite();
+#ifdef KORVEX_THREAD_SANITIZER
+        __tsan_mutex_post_lock(m_lock, flags, 0);
+#endif
+    }
+    ~Locker() { unlock(); }
+    Q_DISABLE_COPY_MOVE(Locker)
+
+    void unlock()
+    {
+        if (!m_lock)
+            return;
+#ifdef KORVEX_THREAD_SANITIZER
+        __tsan_mutex_pre_unlock(m_lock, flags);
+#endif
+        m_lock->unlock();
+#ifdef KORVEX_THREAD_SANITIZER
+        __tsan_mutex_post_unlock(m_lock, flags);
+#endif
+        m_lock = nullptr;
+    }
+
+private:
+#ifdef KORVEX_THREAD_SANITIZER
+    static constexpr unsigned flags = Shared ? __tsan_mutex_read_lock : 0;
+#endif
+    QReadWriteLock *m_lock;
+};
+
+using ReadLocker = Locker<true>;
+using WriteLocker = Locker<false>;
+
+} // namespace KorvexPrivate
+
 class KORVEX_EXPORT QJsonSerializerPrivate
 {
 public:
