@@ -858,11 +858,9 @@ QJsonValue QJsonSerializer::serializeEnum(const QMetaEnum &metaEnum, const QVari
 
 QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue &value, QObject *parent) const
 {
-    QVariant result;
-    if (const auto converter = d->converterFor(propertyType, value.type()))
-        result = converter->deserialize(propertyType, value, parent, this);
-    else
-        result = deserializeValue(propertyType, value);
+    const QJsonTypeConverter *converter = d->converterFor(propertyType, value.type());
+    QVariant result = converter ? converter->deserialize(propertyType, value, parent, this)
+                                : deserializeValue(propertyType, value);
 
     // Qt converts nothing to QVariant itself, and a QVariant target takes any value as it is.
     if (propertyType == QMetaType::UnknownType || propertyType == QMetaType::QVariant)

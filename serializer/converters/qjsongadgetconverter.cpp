@@ -127,7 +127,15 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
     QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
-    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+    const auto readProperty = [&](int index, const QJsonValue &member) {
+        const QMetaProperty property = metaObject->property(index);
+        // A write Qt refuses (read-only, not convertible) is skipped on purpose.
+        property.writeOnGadget(gadget, helper->deserializeSubtype(property, member, nullptr));
+        required.markFound(index);
+    };
+    const auto *table = QJsonPropertyKeys::PropertyTable::of(metaObject);
+    const bool allKnown = table && table->visitAll(json, readProperty);
+    for (auto it = json.constBegin(), end = allKnown ? json.constBegin() : json.constEnd(); it != end; ++it) {
         const QString key = it.key();
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index < 0) {
@@ -137,10 +145,7 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
             }
             continue;
         }
-        const QMetaProperty property = metaObject->property(index);
-        // A write Qt refuses (read-only, not convertible) is skipped on purpose.
-        property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), nullptr));
-        required.markFound(index);
+        readProperty(index, it.value());
     }
 
     if (allProperties) {

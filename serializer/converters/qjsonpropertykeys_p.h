@@ -19,6 +19,8 @@
 #include <QtCore/qvarlengtharray.h>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 // Property names as JSON keys and back, without a heap copy of the name on the common path.
 namespace QJsonPropertyKeys {
@@ -61,6 +63,96 @@ inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
     }
     return metaObject->indexOfProperty(key.toUtf8().constData());
 }
+
+/*
+    The properties of one meta-object by name, in the order in which a QJsonObject keeps its
+    keys. An object whose keys all name properties is read by looking each name up, in that
+    order, which visits the keys just as walking the object does, without building every key
+    as a QString and searching the meta-object for it.
+
+    Tables are kept per thread, by meta-object; a table is used only while the meta-object's
+    properties at its indexes still bear its names, so another meta-object at the same address
+    (a library unloaded and another loaded) never reads through it.
+*/
+class PropertyTable
+{
+public:
+    struct Entry
+    {
+        QLatin1String name;
+        int index;
+    };
+
+    //! The table of \a metaObject, or nullptr when its names are not all ASCII.
+    static const PropertyTable *of(const QMetaObject *metaObject)
+    {
+        static thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<PropertyTable>> tables;
+        auto &table = tables[metaObject];
+        if (!table || !table->matches(metaObject))
+            table = std::make_unique<PropertyTable>(metaObject);
+        return table->m_usable ? table.get() : nullptr;
+    }
+
+    explicit PropertyTable(const QMetaObject *metaObject)
+        : m_propertyCount(metaObject->propertyCount())
+    {
+        QJsonObject order;
+        for (int i = 0; i < m_propertyCount; ++i) {
+            const char *name = metaObject->property(i).name();
+            if (!isAscii(name)) {
+                m_usable = false;
+                return;
+            }
+            // The index a key names, as the search from the most derived class finds it.
+            order.insert(QLatin1String(name), metaObject->indexOfProperty(name));
+        }
+        for (auto it = order.constBegin(); it != order.constEnd(); ++it) {
+            const int index = it.value().toInt();
+            m_entries.append({QLatin1String(metaObject->property(index).name()), index});
+        }
+    }
+
+    const QList<Entry> &entries() const { return m_entries; }
+
+    /*!
+        Looks every name up in \a object and hands the entries found, with their values, to
+        \a visit, in key order; false (and nothing visited) unless every key names a property.
+    */
+    template <typename Visit>
+    bool visitAll(const QJsonObject &object, Visit visit) const
+    {
+        const qsizetype keys = object.size();
+        if (keys > m_entries.size())
+            return false;
+        QVarLengthArray<std::pair<int, QJsonValue>, 32> found;
+        for (const Entry &entry : m_entries) {
+            const auto it = object.constFind(entry.name);
+            if (it != object.constEnd())
+                found.append({entry.index, it.value()});
+        }
+        if (found.size() != keys)
+            return false;
+        for (const auto &[index, value] : found)
+            visit(index, value);
+        return true;
+    }
+
+private:
+    bool matches(const QMetaObject *metaObject) const
+    {
+        if (metaObject->propertyCount() != m_propertyCount)
+            return false;
+        for (const Entry &entry : m_entries) {
+            if (qstrcmp(metaObject->property(entry.index).name(), entry.name.data()) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    int m_propertyCount;
+    bool m_usable = true;
+    QList<Entry> m_entries;
+};
 
 /*
     Tracks which properties a JSON object named, for the check that all required ones are
