@@ -6,6 +6,8 @@
 //
 //   korvex_bench [counts...]      default: 1000 10000 100000
 //   korvex_bench threads          round trips through text on 1, 2, 4 and 8 threads at once
+//   korvex_bench profile <dir> n  only Korvex, one direction (to-value, to-text, from-value,
+//                                 from-text), n times over 10000 orders: for a profiler
 //   KORVEX_BENCH_RUNS=n           runs per measurement (default: more for small counts)
 
 #include "handwritten.h"
@@ -121,6 +123,29 @@ int runThreads()
     return 0;
 }
 
+int runProfile(const QString &direction, int times)
+{
+    const QJsonSerializer serializer;
+    const QList<Order> orders = makeOrders(10000);
+    const QVariant data = QVariant::fromValue(orders);
+    const QJsonArray json = HandWritten::toJson(orders);
+    const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    const int listType = qMetaTypeId<QList<Order>>();
+    for (int i = 0; i < std::max(times, 1); ++i) {
+        if (direction == QLatin1String("to-value"))
+            keep(serializer.serialize(data));
+        else if (direction == QLatin1String("to-text"))
+            keep(serializer.serializeTo(data));
+        else if (direction == QLatin1String("from-value"))
+            keep(serializer.deserialize(json, listType).value<QList<Order>>());
+        else if (direction == QLatin1String("from-text"))
+            keep(serializer.deserializeFrom(text, listType).value<QList<Order>>());
+        else
+            return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,6 +156,8 @@ int main(int argc, char **argv)
 
     if (app.arguments().value(1) == QLatin1String("threads"))
         return runThreads();
+    if (app.arguments().value(1) == QLatin1String("profile"))
+        return runProfile(app.arguments().value(2), app.arguments().value(3).toInt());
 
     QList<int> counts;
     for (const auto &argument : app.arguments().mid(1))
