@@ -127,8 +127,7 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
     QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
-    const auto readProperty = [&](int index, const QJsonValue &member) {
-        const QMetaProperty property = metaObject->property(index);
+    const auto readProperty = [&](int index, const QMetaProperty &property, const QJsonValue &member) {
         // A write Qt refuses (read-only, not convertible) is skipped on purpose.
         property.writeOnGadget(gadget, helper->deserializeSubtype(property, member, nullptr));
         required.markFound(index);
@@ -145,7 +144,7 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
             }
             continue;
         }
-        readProperty(index, it.value());
+        readProperty(index, metaObject->property(index), it.value());
     }
 
     if (allProperties) {

@@ -81,6 +81,7 @@ public:
     {
         QLatin1String name;
         int index;
+        QMetaProperty property;
     };
 
     //! The table of \a metaObject, or nullptr when its names are not all ASCII.
@@ -108,7 +109,8 @@ public:
         }
         for (auto it = order.constBegin(); it != order.constEnd(); ++it) {
             const int index = it.value().toInt();
-            m_entries.append({QLatin1String(metaObject->property(index).name()), index});
+            const QMetaProperty property = metaObject->property(index);
+            m_entries.append({QLatin1String(property.name()), index, property});
         }
     }
 
@@ -124,16 +126,16 @@ public:
         const qsizetype keys = object.size();
         if (keys > m_entries.size())
             return false;
-        QVarLengthArray<std::pair<int, QJsonValue>, 32> found;
+        QVarLengthArray<std::pair<const Entry *, QJsonValue>, 32> found;
         for (const Entry &entry : m_entries) {
             const auto it = object.constFind(entry.name);
             if (it != object.constEnd())
-                found.append({entry.index, it.value()});
+                found.append({&entry, it.value()});
         }
         if (found.size() != keys)
             return false;
-        for (const auto &[index, value] : found)
-            visit(index, value);
+        for (const auto &[entry, value] : found)
+            visit(entry->index, entry->property, value);
         return true;
     }
 
