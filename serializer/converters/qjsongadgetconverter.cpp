@@ -77,8 +77,7 @@ QJsonValue QJsonGadgetConverter::serialize(int propertyType, const QVariant &val
 
     const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
     QJsonObject json;
-    for (int index = 0; index < metaObject->propertyCount(); ++index) {
-        const QMetaProperty property = metaObject->property(index);
+    for (const QMetaProperty &property : QJsonPropertyKeys::PropertyTable::properties(metaObject)) {
         if (!ignoreStored && !property.isStored())
             continue;
         QJsonPropertyKeys::insert(json, property.name(),

@@ -70,9 +70,9 @@ inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
     order, which visits the keys just as walking the object does, without building every key
     as a QString and searching the meta-object for it.
 
-    Tables are kept per thread, by meta-object; a table is used only while the meta-object's
-    properties at its indexes still bear its names, so another meta-object at the same address
-    (a library unloaded and another loaded) never reads through it.
+    Tables are kept per thread, by meta-object, and used only while the meta-object still has
+    the same static tables and class name, so another meta-object at the same address (a library
+    unloaded and another loaded) never reads through one.
 */
 class PropertyTable
 {
@@ -87,19 +87,28 @@ public:
     //! The table of \a metaObject, or nullptr when its names are not all ASCII.
     static const PropertyTable *of(const QMetaObject *metaObject)
     {
-        static thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<PropertyTable>> tables;
-        auto &table = tables[metaObject];
-        if (!table || !table->matches(metaObject))
-            table = std::make_unique<PropertyTable>(metaObject);
-        return table->m_usable ? table.get() : nullptr;
+        const PropertyTable &table = find(metaObject);
+        return table.m_usable ? &table : nullptr;
+    }
+
+    //! The properties of \a metaObject by index, as QMetaObject::property() gives them.
+    static const QList<QMetaProperty> &properties(const QMetaObject *metaObject)
+    {
+        return find(metaObject).m_properties;
     }
 
     explicit PropertyTable(const QMetaObject *metaObject)
-        : m_propertyCount(metaObject->propertyCount())
+        : m_data(metaObject->d.data)
+        , m_stringData(metaObject->d.stringdata)
+        , m_className(metaObject->className())
+        , m_propertyCount(metaObject->propertyCount())
     {
+        m_properties.reserve(m_propertyCount);
+        for (int i = 0; i < m_propertyCount; ++i)
+            m_properties.append(metaObject->property(i));
         QJsonObject order;
         for (int i = 0; i < m_propertyCount; ++i) {
-            const char *name = metaObject->property(i).name();
+            const char *name = m_properties.at(i).name();
             if (!isAscii(name)) {
                 m_usable = false;
                 return;
@@ -140,18 +149,27 @@ public:
     }
 
 private:
-    bool matches(const QMetaObject *metaObject) const
+    static const PropertyTable &find(const QMetaObject *metaObject)
     {
-        if (metaObject->propertyCount() != m_propertyCount)
-            return false;
-        for (const Entry &entry : m_entries) {
-            if (qstrcmp(metaObject->property(entry.index).name(), entry.name.data()) != 0)
-                return false;
-        }
-        return true;
+        static thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<PropertyTable>> tables;
+        auto &table = tables[metaObject];
+        if (!table || !table->matches(metaObject))
+            table = std::make_unique<PropertyTable>(metaObject);
+        return *table;
     }
 
+    // The meta-object's static tables and name, which another class never shares.
+    bool matches(const QMetaObject *metaObject) const
+    {
+        return metaObject->d.data == m_data && metaObject->d.stringdata == m_stringData
+               && metaObject->propertyCount() == m_propertyCount && qstrcmp(metaObject->className(), m_className) == 0;
+    }
+
+    const uint *m_data;
+    const uint *m_stringData;
+    const char *m_className;
     int m_propertyCount;
+    QList<QMetaProperty> m_properties;
     bool m_usable = true;
     QList<Entry> m_entries;
 };
