@@ -10,6 +10,11 @@
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qthreadstorage.h>
 
+namespace KorvexPrivate {
+class ThreadTrace;
+KORVEX_EXPORT ThreadTrace &threadTrace();
+}
+
 /*!
     A scoped frame of the calling thread's property trace: pushed when constructed,
     popped when destroyed. Exceptions built while frames are open carry a snapshot of them.
@@ -33,9 +38,10 @@ public:
     static QJsonSerializerException::PropertyTrace currentContext();
 
 private:
-    static QJsonSerializerException::PropertyTrace &threadTrace();
+    friend KorvexPrivate::ThreadTrace &KorvexPrivate::threadTrace();
 
-    static QThreadStorage<QJsonSerializerException::PropertyTrace> contextStore;
+    // One trace per thread, deleted when the thread ends.
+    static QThreadStorage<KorvexPrivate::ThreadTrace *> contextStore;
 };
 
 #endif // QJSONEXCEPTIONCONTEXT_H

@@ -5,6 +5,7 @@
 #include "qjsonserializer_p.h"
 #include "qjsoncreationrecord_p.h"
 #include "qjsonexceptioncontext.h"
+#include "qjsonexceptioncontext_p.h"
 #include "qjsonnumbers_p.h"
 #include "qjsontypeconverterstandardfactory.h"
 
@@ -45,6 +46,8 @@ QReadWriteLock QJsonSerializerPrivate::typedefLock;
 QHash<int, QByteArray> QJsonSerializerPrivate::typedefMapping;
 QReadWriteLock QJsonSerializerPrivate::factoryLock;
 QAtomicInt QJsonSerializerPrivate::typedefsRegistered;
+QAtomicInt QJsonSerializerPrivate::builtinGeneration;
+QAtomicInt QJsonSerializerPrivate::factoriesAdded;
 
 namespace {
 
@@ -94,29 +97,167 @@ QList<quint32> QJsonSerializerPrivate::typeConverterFactoryKinds = [] {
     QList<quint32> kinds;
     kinds.reserve(typeConverterFactories.size());
     for (const auto &factory : std::as_const(typeConverterFactories))
-        kinds.append(kindMask(factory->jsonTypes()));
+        kinds.append(kindMask(factory->jsonTypes()) | usableBit);
     return kinds;
 }();
 
 // ---- QJsonSerializerPrivate ----------------------------------------------------------------
 
-QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
+namespace {
+QBasicAtomicInteger<quint64> serializerSerials = Q_BASIC_ATOMIC_INITIALIZER(0);
+}
+
+QJsonSerializerPrivate::QJsonSerializerPrivate()
+    : serial(serializerSerials.fetchAndAddRelaxed(1) + 1)
+{
+}
 
 QJsonSerializerPrivate::~QJsonSerializerPrivate() = default;
 
+namespace {
+
+// For every type id of Qt's core and each JSON kind, whether a built-in converter takes it.
+// Built once from the built-in factories' own answers.
+class CoreTypeAnswers
+{
+public:
+    CoreTypeAnswers()
+    {
+        const auto &factories = QJsonSerializerPrivate::typeConverterFactories;
+        const auto &kinds = QJsonSerializerPrivate::typeConverterFactoryKinds;
+        for (int id = 0; id <= QMetaType::LastCoreType; ++id) {
+            // An id Qt does not know keeps the general path, which warns about it as before.
+            if (id != QMetaType::UnknownType && !QMetaType::isRegistered(id))
+                continue;
+            quint32 taken = 0;
+            for (qsizetype i = 0; i < QJsonSerializerPrivate::builtinFactoryCount; ++i) {
+                if (!factories.at(i)->canConvert(id))
+                    continue;
+                taken |= QJsonSerializerPrivate::kindBit(QJsonValue::Undefined) | (kinds.at(i) & ~QJsonSerializerPrivate::usableBit);
+            }
+            m_answers[id] = quint8(known | taken);
+        }
+    }
+
+    //! True when no built-in converter takes \a typeId for \a kindBit.
+    bool noneTakes(int typeId, quint32 kindBit) const
+    {
+        const quint8 answer = m_answers[typeId];
+        return (answer & known) && !(answer & kindBit);
+    }
+
+private:
+    static constexpr quint8 known = 0x80; // kindBit() uses bits 0 to 6
+    quint8 m_answers[QMetaType::LastCoreType + 1] = {};
+};
+
+const CoreTypeAnswers &coreTypeAnswers()
+{
+    static const CoreTypeAnswers answers;
+    return answers;
+}
+
+} // namespace
+
+bool QJsonSerializerPrivate::noConverterForCoreType(int propertyType, QJsonValue::Type valueType) const
+{
+    // Most values are of Qt's core types, which no built-in converter takes. While nothing of the
+    // caller's could take them either, the answer needs no lock.
+    return uint(propertyType) <= uint(QMetaType::LastCoreType) && !ownConverters.loadRelaxed()
+           && !factoriesAdded.loadAcquire() && !typedefsRegistered.loadAcquire()
+           && coreTypeAnswers().noneTakes(propertyType, kindBit(valueType));
+}
+
 QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
+{
+    if (noConverterForCoreType(propertyType, valueType))
+        return {};
+    return walkConverters(propertyType, valueType);
+}
+
+namespace {
+
+// One thread's copy of a serializer's cache answers, for serializers that only hold converters
+// made by the built-in factories: those take the same types in every copy and never change,
+// so a copy answers as the shared cache does, without its lock or reference counts.
+struct ThreadAnswers
+{
+    struct Entry
+    {
+        const QJsonTypeConverter *converter;
+        quint32 kinds;
+    };
+
+    quint64 serial = 0;
+    QHash<int, Entry> serializing;
+    QHash<int, Entry> deserializing;
+
+    static ThreadAnswers &forSerializer(quint64 serial)
+    {
+        static thread_local ThreadAnswers answers;
+        if (answers.serial != serial) {
+            answers.serializing.clear();
+            answers.deserializing.clear();
+            answers.serial = serial;
+        }
+        return answers;
+    }
+};
+
+} // namespace
+
+const QJsonTypeConverter *QJsonSerializerPrivate::converterFor(int propertyType, QJsonValue::Type valueType)
+{
+    if (noConverterForCoreType(propertyType, valueType))
+        return nullptr;
+
+    const bool builtinsOnly = !ownConverters.loadRelaxed() && !factoriesAdded.loadAcquire();
+    if (!builtinsOnly)
+        return walkConverters(propertyType, valueType).data(); // instanceConverters keeps it alive
+
+    const bool serializing = valueType == QJsonValue::Undefined;
+    auto &answers = ThreadAnswers::forSerializer(serial);
+    auto &table = serializing ? answers.serializing : answers.deserializing;
+    if (const auto it = table.constFind(propertyType); it != table.cend()) {
+        if (serializing || (it->kinds & kindBit(valueType)))
+            return it->converter;
+    }
+    quint32 kinds = 0;
+    const QJsonTypeConverter *converter = walkConverters(propertyType, valueType, &kinds).data();
+    // Only converters the built-in factories made; one of the caller's ends these answers.
+    if (converter && (kinds & builtinBit))
+        table.insert(propertyType, {converter, kinds});
+    return converter;
+}
+
+QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int propertyType, QJsonValue::Type valueType,
+                                                                          quint32 *foundKinds)
 {
     const bool serializing = valueType == QJsonValue::Undefined;
     auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
+    const quint32 wanted = kindBit(valueType);
 
-    QReadLocker converterLocker(&converterLock);
+    KorvexPrivate::ReadLocker converterLocker(&converterLock);
     if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
-        if (serializing || (*it)->jsonTypes().contains(valueType))
+        if (serializing || (*it)->jsonTypes().contains(valueType)) {
+            if (foundKinds) {
+                const qsizetype index = instanceConverters.indexOf(*it);
+                *foundKinds = index < 0 ? 0 : instanceConverterKinds.at(index);
+            }
             return *it;
+        }
+    }
+
+    // The built-ins are skipped where this serializer already knows they take nothing; every
+    // other converter and factory is asked as always, so a miss stays uncached for them.
+    const int generation = builtinGeneration.loadAcquire();
+    bool skipBuiltins = false;
+    if (knownMissGeneration == generation) {
+        const auto known = knownBuiltinMisses.constFind(propertyType);
+        skipBuiltins = known != knownBuiltinMisses.cend() && (*known & wanted);
     }
 
     // Deserializing, only converters that accept the JSON kind are asked whether they take the type.
-    const quint32 wanted = serializing ? 0 : kindBit(valueType);
     const auto matches = [&](const auto &candidate, quint32 kinds) {
         if (serializing)
             return candidate.canConvert(propertyType);
@@ -125,32 +266,64 @@ QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int pro
 
     for (qsizetype i = 0; i < instanceConverters.size(); ++i) {
         const auto &converter = instanceConverters.at(i);
-        if (converter && matches(*converter, instanceConverterKinds.at(i))) {
+        const quint32 kinds = instanceConverterKinds.at(i);
+        if (skipBuiltins && (kinds & builtinBit))
+            continue;
+        if (converter && matches(*converter, kinds)) {
             QSharedPointer<QJsonTypeConverter> found = converter;
+            if (foundKinds)
+                *foundKinds = kinds;
             converterLocker.unlock();
-            QWriteLocker writeLocker(&converterLock);
+            KorvexPrivate::WriteLocker writeLocker(&converterLock);
             cache.insert(propertyType, found);
             return found;
         }
     }
 
-    QReadLocker factoryLocker(&factoryLock);
-    for (qsizetype i = 0; i < typeConverterFactories.size(); ++i) {
-        const auto &factory = typeConverterFactories.at(i);
-        if (!factory || !matches(*factory, typeConverterFactoryKinds.at(i)))
-            continue;
-        auto converter = factory->makeConverter();
-        if (!converter)
-            continue;
-        factoryLocker.unlock();
-        converterLocker.unlock();
-        const quint32 kinds = kindMask(converter->jsonTypes());
-        QWriteLocker writeLocker(&converterLock);
-        instanceConverters.append(converter);
-        instanceConverterKinds.append(kinds);
-        cache.insert(propertyType, converter);
-        return converter;
+    // Without factories of the caller's, nothing beyond the built-ins is there to walk.
+    if (skipBuiltins && !factoriesAdded.loadAcquire())
+        return {};
+
+    bool builtinMatched = false;
+    {
+        KorvexPrivate::ReadLocker factoryLocker(&factoryLock);
+        for (qsizetype i = skipBuiltins ? builtinFactoryCount : 0; i < typeConverterFactories.size(); ++i) {
+            const auto &factory = typeConverterFactories.at(i);
+            const quint32 kinds = typeConverterFactoryKinds.at(i);
+            // A factory that had no sample converter when it was added takes nothing.
+            if (!factory || !(kinds & usableBit) || !matches(*factory, kinds))
+                continue;
+            if (i < builtinFactoryCount)
+                builtinMatched = true;
+            auto converter = factory->makeConverter();
+            if (!converter)
+                continue;
+            factoryLocker.unlock();
+            converterLocker.unlock();
+            const quint32 madeKinds = kindMask(converter->jsonTypes()) | (i < builtinFactoryCount ? builtinBit : 0);
+            if (foundKinds)
+                *foundKinds = madeKinds;
+            KorvexPrivate::WriteLocker writeLocker(&converterLock);
+            instanceConverters.append(converter);
+            instanceConverterKinds.append(madeKinds);
+            cache.insert(propertyType, converter);
+            return converter;
+        }
     }
+
+    // Remember that the built-ins take nothing here, but only for ids Qt knows (so that its
+    // warning about an invalid id repeats) and only if nothing changed their answers meanwhile.
+    if (skipBuiltins || builtinMatched || !QMetaType::isRegistered(propertyType))
+        return {};
+    converterLocker.unlock();
+    KorvexPrivate::WriteLocker writeLocker(&converterLock);
+    if (builtinGeneration.loadAcquire() != generation)
+        return {};
+    if (knownMissGeneration != generation) {
+        knownBuiltinMisses.clear();
+        knownMissGeneration = generation;
+    }
+    knownBuiltinMisses[propertyType] |= wanted;
     return {};
 }
 
@@ -167,7 +340,7 @@ QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
     // Every lookup miss asks each name-matching converter for the name, so the common case
     // (no typedef registered, a type of Qt's own) takes no lock and copies nothing.
     if (typedefsRegistered.loadAcquire()) {
-        QReadLocker locker(&typedefLock);
+        KorvexPrivate::ReadLocker locker(&typedefLock);
         if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
             return *it;
     }
@@ -199,7 +372,8 @@ void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConvert
         return;
 
     const quint32 kinds = QJsonSerializerPrivate::kindMask(converter->jsonTypes());
-    QWriteLocker locker(&d->converterLock);
+    KorvexPrivate::WriteLocker locker(&d->converterLock);
+    d->ownConverters.storeRelaxed(1);
     const int priority = converter->priority();
     const auto position = std::find_if(d->instanceConverters.cbegin(), d->instanceConverters.cend(),
                                        [priority](const auto &other) { return other->priority() <= priority; });
@@ -221,18 +395,23 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
     if (!factory)
         return;
 
+    // Everything a lookup asks of the factory is settled here, once: lookups hold the factory
+    // lock only shared and must not make the factory's sample converter.
     factory->priority();
-    const quint32 kinds = QJsonSerializerPrivate::kindMask(factory->jsonTypes());
-    QWriteLocker locker(&QJsonSerializerPrivate::factoryLock);
+    const bool usable = factory->hasSample();
+    const quint32 kinds = usable ? QJsonSerializerPrivate::kindMask(factory->jsonTypes()) | QJsonSerializerPrivate::usableBit : 0;
+    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::factoryLock);
     QJsonSerializerPrivate::typeConverterFactories.append(factory);
     QJsonSerializerPrivate::typeConverterFactoryKinds.append(kinds);
+    QJsonSerializerPrivate::factoriesAdded.storeRelease(1);
 }
 
 void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)
 {
-    QWriteLocker locker(&QJsonSerializerPrivate::typedefLock);
+    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::typedefLock);
     QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
     QJsonSerializerPrivate::typedefsRegistered.storeRelease(1);
+    QJsonSerializerPrivate::builtinGeneration.fetchAndAddOrdered(1);
 }
 
 template <typename T, typename Signal>
@@ -430,15 +609,88 @@ QVariant QJsonSerializer::getProperty(const char *name) const
     return property(name);
 }
 
+namespace {
+
+QByteArray tooDeepMessage()
+{
+    return KorvexPrivate::nestingLimitMessage();
+}
+
+// Checked with the frame of the new level open, so that the trace shows where the limit was hit.
+inline void checkSerializeDepth(const KorvexPrivate::ThreadTrace &trace)
+{
+    if (Q_UNLIKELY(trace.size() > KorvexPrivate::maxNestingDepth))
+        throw QJsonSerializationException(tooDeepMessage());
+}
+
+inline void checkDeserializeDepth(const KorvexPrivate::ThreadTrace &trace)
+{
+    if (Q_UNLIKELY(trace.size() > KorvexPrivate::maxNestingDepth))
+        throw QJsonDeserializationException(tooDeepMessage());
+}
+
+// Whether the members of \a value, and theirs, open at most \a levels more levels, counted as
+// trace frames would count them. Qt converts such values between JSON and QVariant by recursion
+// of its own, without trace frames.
+bool nestsWithin(const QJsonValue &value, int levels)
+{
+    const auto within = [levels](const QJsonValue &member) {
+        return !(member.isArray() || member.isObject()) || nestsWithin(member, levels - 1);
+    };
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return array.isEmpty() || (levels > 0 && std::all_of(array.begin(), array.end(), within));
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return object.isEmpty() || (levels > 0 && std::all_of(object.begin(), object.end(), within));
+    }
+    return true;
+}
+
+bool isVariantContainer(int typeId)
+{
+    return typeId == QMetaType::QVariantList || typeId == QMetaType::QVariantMap || typeId == QMetaType::QVariantHash;
+}
+
+bool nestsWithin(const QVariant &value, int levels)
+{
+    const auto within = [levels](const QVariant &member) {
+        return !isVariantContainer(member.userType()) || nestsWithin(member, levels - 1);
+    };
+    const auto check = [&](const auto &container) {
+        return container.isEmpty() || (levels > 0 && std::all_of(container.cbegin(), container.cend(), within));
+    };
+    switch (value.userType()) {
+    case QMetaType::QVariantList:
+        return check(*static_cast<const QVariantList *>(value.constData()));
+    case QMetaType::QVariantMap:
+        return check(*static_cast<const QVariantMap *>(value.constData()));
+    case QMetaType::QVariantHash:
+        return check(*static_cast<const QVariantHash *>(value.constData()));
+    default:
+        return true;
+    }
+}
+
+inline int levelsLeft()
+{
+    return KorvexPrivate::maxNestingDepth - KorvexPrivate::threadTrace().size();
+}
+
+} // namespace
+
 QJsonValue QJsonSerializer::serializeSubtype(int propertyType, const QVariant &value, const QByteArray &traceHint) const
 {
     QJsonExceptionContext context(propertyType, traceHint);
+    checkSerializeDepth(KorvexPrivate::threadTrace());
     return serializeVariant(propertyType, value);
 }
 
 QJsonValue QJsonSerializer::serializeSubtype(QMetaProperty property, const QVariant &value) const
 {
     QJsonExceptionContext context(property);
+    checkSerializeDepth(KorvexPrivate::threadTrace());
     if (property.isEnumType())
         return serializeEnum(property.enumerator(), value);
     return serializeVariant(property.userType(), value);
@@ -448,12 +700,14 @@ QVariant QJsonSerializer::deserializeSubtype(int propertyType, const QJsonValue 
                                              const QByteArray &traceHint) const
 {
     QJsonExceptionContext context(propertyType, traceHint);
+    checkDeserializeDepth(KorvexPrivate::threadTrace());
     return deserializeVariant(propertyType, value, parent);
 }
 
 QVariant QJsonSerializer::deserializeSubtype(QMetaProperty property, const QJsonValue &value, QObject *parent) const
 {
     QJsonExceptionContext context(property);
+    checkDeserializeDepth(KorvexPrivate::threadTrace());
     if (property.isEnumType())
         return deserializeEnum(property.enumerator(), value);
     const int propertyType = property.userType();
@@ -563,7 +817,7 @@ bool passesStrictValidation(int typeId, const QJsonValue &value)
 
 QJsonValue QJsonSerializer::serializeVariant(int propertyType, const QVariant &value) const
 {
-    if (const auto converter = d->findConverter(propertyType))
+    if (const auto converter = d->converterFor(propertyType, QJsonValue::Undefined))
         return converter->serialize(propertyType, value, this);
     return serializeValue(propertyType, value);
 }
@@ -574,6 +828,8 @@ QJsonValue QJsonSerializer::serializeValue(int propertyType, const QVariant &val
         return QJsonValue::Null;
     if (value.userType() == QMetaType::QJsonValue)
         return value.toJsonValue();
+    if (!nestsWithin(value, levelsLeft()))
+        throw QJsonSerializationException(tooDeepMessage());
 
     QJsonValue json = QJsonValue::fromVariant(value);
     if (!json.isNull())
@@ -610,11 +866,9 @@ QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue 
     // A failure below deletes what this value's read created so far, before the exception
     // leaves; a caller that catches it and carries on (the variant converter) finds nothing.
     const QJsonCreationRecord::Mark created;
-    QVariant result;
-    if (const auto converter = d->findConverter(propertyType, value.type()))
-        result = converter->deserialize(propertyType, value, parent, this);
-    else
-        result = deserializeValue(propertyType, value);
+    const QJsonTypeConverter *converter = d->converterFor(propertyType, value.type());
+    QVariant result = converter ? converter->deserialize(propertyType, value, parent, this)
+                                : deserializeValue(propertyType, value);
 
     // Qt converts nothing to QVariant itself, and a QVariant target takes any value as it is.
     if (propertyType == QMetaType::UnknownType || propertyType == QMetaType::QVariant)
@@ -660,6 +914,8 @@ QVariant QJsonSerializer::deserializeValue(int propertyType, const QJsonValue &v
     default:
         break;
     }
+    if ((value.isArray() || value.isObject()) && !nestsWithin(value, levelsLeft()))
+        throw QJsonDeserializationException(tooDeepMessage());
     return value.toVariant();
 }
 

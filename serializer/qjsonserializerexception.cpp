@@ -4,6 +4,7 @@
 #include "qjsonserializerexception.h"
 #include "qjsonserializerexception_p.h"
 #include "qjsonexceptioncontext.h"
+#include "qjsonexceptioncontext_p.h"
 
 namespace {
 
@@ -23,9 +24,37 @@ QByteArray buildWhatText(const QByteArray &message, const QJsonSerializerExcepti
 
 QJsonSerializationExceptionPrivate::QJsonSerializationExceptionPrivate(const QByteArray &message)
     : message(message)
-    , propertyTrace(QJsonExceptionContext::currentContext())
-    , whatText(buildWhatText(message, propertyTrace))
 {
+    auto &trace = KorvexPrivate::threadTrace();
+    if (KorvexPrivate::SpeculationScope *speculation = trace.speculation) {
+        // Expected to be dropped: copy only what lies above the speculation.
+        m_outer = speculation->record();
+        m_trace.reserve(trace.size() - speculation->base());
+        trace.appendTexts(m_trace, speculation->base(), trace.size());
+        trace.textsBuilt += quint64(m_trace.size());
+    } else {
+        m_trace = QJsonExceptionContext::currentContext();
+    }
+}
+
+const QJsonSerializerException::PropertyTrace &QJsonSerializationExceptionPrivate::propertyTrace() const
+{
+    std::call_once(m_traceDone, [this] {
+        if (!m_outer)
+            return;
+        QJsonSerializerException::PropertyTrace full;
+        m_outer->appendTexts(full);
+        full.append(m_trace);
+        m_trace = std::move(full);
+        m_outer.reset();
+    });
+    return m_trace;
+}
+
+const QByteArray &QJsonSerializationExceptionPrivate::whatText() const
+{
+    std::call_once(m_whatDone, [this] { m_whatText = buildWhatText(message, propertyTrace()); });
+    return m_whatText;
 }
 
 QJsonSerializerException::QJsonSerializerException(const QByteArray &what)
@@ -53,7 +82,7 @@ QJsonSerializerException::~QJsonSerializerException() = default;
 
 const char *QJsonSerializerException::what() const noexcept
 {
-    return d ? d->whatText.constData() : "";
+    return d ? d->whatText().constData() : "";
 }
 
 QByteArray QJsonSerializerException::message() const
@@ -63,7 +92,7 @@ QByteArray QJsonSerializerException::message() const
 
 QJsonSerializerException::PropertyTrace QJsonSerializerException::propertyTrace() const
 {
-    return d ? d->propertyTrace : PropertyTrace();
+    return d ? d->propertyTrace() : PropertyTrace();
 }
 
 void QJsonSerializerException::raise() const

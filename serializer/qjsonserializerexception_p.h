@@ -14,14 +14,34 @@
 
 #include "qjsonserializerexception.h"
 
+#include <memory>
+#include <mutex>
+
+namespace KorvexPrivate {
+class SpeculationRecord;
+}
+
+/*
+    What an exception reports. It never changes once built, as seen from outside: the trace
+    and the text are only completed on first use (the text of every exception, the outer
+    frames of one built where failures are expected and usually dropped).
+*/
 class QJsonSerializationExceptionPrivate
 {
 public:
     explicit QJsonSerializationExceptionPrivate(const QByteArray &message);
 
     const QByteArray message;
-    const QJsonSerializerException::PropertyTrace propertyTrace;
-    const QByteArray whatText;
+
+    const QJsonSerializerException::PropertyTrace &propertyTrace() const;
+    const QByteArray &whatText() const;
+
+private:
+    mutable QJsonSerializerException::PropertyTrace m_trace; // the frames above m_outer until completed
+    mutable std::shared_ptr<KorvexPrivate::SpeculationRecord> m_outer;
+    mutable std::once_flag m_traceDone;
+    mutable std::once_flag m_whatDone;
+    mutable QByteArray m_whatText;
 };
 
 #endif // QJSONSERIALIZEREXCEPTION_P_H

@@ -15,7 +15,8 @@
     The factory answers canConvert(), jsonTypes() and priority() through one converter it
     makes the first time it is asked and keeps; that converter is never handed to a
     serializer. Ask one of the three once before sharing the factory between threads
-    (QJsonSerializer::addJsonTypeConverterFactory() does).
+    (QJsonSerializer::addJsonTypeConverterFactory() does). A factory whose makeConverter()
+    yields nothing at that moment takes no type in the serializers' lookups.
 */
 class KORVEX_EXPORT QJsonTypeConverterFactory
 {
@@ -36,7 +37,11 @@ public:
     int priority() const;
 
 private:
+    friend class QJsonSerializer;
+
     const QJsonTypeConverter *sample() const;
+    //! Whether the sample converter is there; reads only.
+    bool hasSample() const { return !cachedConverter.isNull(); }
 
     mutable QSharedPointer<QJsonTypeConverter> cachedConverter;
 };

@@ -31,6 +31,9 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
 
+# The threaded tests once more under ThreadSanitizer (a few minutes).
+TSAN_JOBS="$jobs" ./tools/tsan.sh
+
 if [ -x tools/fuzz.sh ]; then
     ./tools/fuzz.sh
 fi

@@ -79,8 +79,7 @@ QJsonValue QJsonGadgetConverter::serialize(int propertyType, const QVariant &val
 
     const bool ignoreStored = helper->getProperty("ignoreStoredAttribute").toBool();
     QJsonObject json;
-    for (int index = 0; index < metaObject->propertyCount(); ++index) {
-        const QMetaProperty property = metaObject->property(index);
+    for (const QMetaProperty &property : QJsonPropertyKeys::PropertyTable::properties(metaObject)) {
         if (!ignoreStored && !property.isStored())
             continue;
         QJsonPropertyKeys::insert(json, property.name(),
@@ -130,7 +129,21 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const bool noExtraProperties = flags.testFlag(QJsonSerializer::NoExtraProperties);
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
     QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
-    for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+    const auto readProperty = [&](int index, const QMetaProperty &property, const QJsonValue &member) {
+        // Property values get no parent, except objects reached only through a QPointer: those
+        // belong to the object this gadget is part of (or the caller's parent), not to nobody.
+        QObject *const valueParent = (property.metaType().flags() & QMetaType::TrackingPointerToQObject) ? parent
+                                                                                                     : nullptr;
+        const std::size_t created = QJsonCreationRecord::position();
+        // A write Qt refuses (read-only, not convertible) is skipped on purpose; nothing keeps
+        // what was read for it then.
+        if (!property.writeOnGadget(gadget, helper->deserializeSubtype(property, member, valueParent)))
+            QJsonCreationRecord::discardSince(created);
+        required.markFound(index);
+    };
+    const auto *table = QJsonPropertyKeys::PropertyTable::of(metaObject);
+    const bool allKnown = table && table->visitAll(json, readProperty);
+    for (auto it = json.constBegin(), end = allKnown ? json.constBegin() : json.constEnd(); it != end; ++it) {
         const QString key = it.key();
         const int index = QJsonPropertyKeys::indexOfProperty(metaObject, key);
         if (index < 0) {
@@ -140,17 +153,7 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
             }
             continue;
         }
-        const QMetaProperty property = metaObject->property(index);
-        // Property values get no parent, except objects reached only through a QPointer: those
-        // belong to the object this gadget is part of (or the caller's parent), not to nobody.
-        QObject *const valueParent = (property.metaType().flags() & QMetaType::TrackingPointerToQObject) ? parent
-                                                                                                     : nullptr;
-        const std::size_t created = QJsonCreationRecord::position();
-        // A write Qt refuses (read-only, not convertible) is skipped on purpose; nothing keeps
-        // what was read for it then.
-        if (!property.writeOnGadget(gadget, helper->deserializeSubtype(property, it.value(), valueParent)))
-            QJsonCreationRecord::discardSince(created);
-        required.markFound(index);
+        readProperty(index, metaObject->property(index), it.value());
     }
 
     if (allProperties) {

@@ -72,7 +72,9 @@ int QJsonListConverter::getSubtype(int metaTypeId) const
         return QMetaType::QString;
     case QMetaType::QVariantList:
         return QMetaType::UnknownType;
-    default:
-        return typeArgument(listTypeRegex, getCanonicalTypeName(metaTypeId));
+    default: {
+        static thread_local SubtypeMemo memo;
+        return memoizedSubtype(memo, metaTypeId, [&] { return typeArgument(listTypeRegex, getCanonicalTypeName(metaTypeId)); });
+    }
     }
 }

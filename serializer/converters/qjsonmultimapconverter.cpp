@@ -157,5 +157,6 @@ QVariant QJsonMultiMapConverter::deserialize(int propertyType, const QJsonValue 
 
 int QJsonMultiMapConverter::getSubtype(int metaTypeId) const
 {
-    return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId));
+    static thread_local SubtypeMemo memo;
+    return memoizedSubtype(memo, metaTypeId, [&] { return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId)); });
 }

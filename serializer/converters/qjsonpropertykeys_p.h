@@ -19,6 +19,8 @@
 #include <QtCore/qvarlengtharray.h>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 // Property names as JSON keys and back, without a heap copy of the name on the common path.
 namespace QJsonPropertyKeys {
@@ -76,6 +78,116 @@ inline int indexOfProperty(const QMetaObject *metaObject, const QString &key)
         return -1;
     return metaObject->indexOfProperty(name.constData());
 }
+
+/*
+    The properties of one meta-object by name, in the order in which a QJsonObject keeps its
+    keys. An object whose keys all name properties is read by looking each name up, in that
+    order, which visits the keys just as walking the object does, without building every key
+    as a QString and searching the meta-object for it.
+
+    Tables are kept per thread, by meta-object, and used only while the meta-object still has
+    the same static tables and class name, so another meta-object at the same address (a library
+    unloaded and another loaded) never reads through one.
+*/
+class PropertyTable
+{
+public:
+    struct Entry
+    {
+        QLatin1String name;
+        int index;
+        QMetaProperty property;
+    };
+
+    //! The table of \a metaObject, or nullptr when its names are not all ASCII.
+    static const PropertyTable *of(const QMetaObject *metaObject)
+    {
+        const PropertyTable &table = find(metaObject);
+        return table.m_usable ? &table : nullptr;
+    }
+
+    //! The properties of \a metaObject by index, as QMetaObject::property() gives them.
+    static const QList<QMetaProperty> &properties(const QMetaObject *metaObject)
+    {
+        return find(metaObject).m_properties;
+    }
+
+    explicit PropertyTable(const QMetaObject *metaObject)
+        : m_data(metaObject->d.data)
+        , m_stringData(metaObject->d.stringdata)
+        , m_className(metaObject->className())
+        , m_propertyCount(metaObject->propertyCount())
+    {
+        m_properties.reserve(m_propertyCount);
+        for (int i = 0; i < m_propertyCount; ++i)
+            m_properties.append(metaObject->property(i));
+        QJsonObject order;
+        for (int i = 0; i < m_propertyCount; ++i) {
+            const char *name = m_properties.at(i).name();
+            if (!isAscii(name)) {
+                m_usable = false;
+                return;
+            }
+            // The index a key names, as the search from the most derived class finds it.
+            order.insert(QLatin1String(name), metaObject->indexOfProperty(name));
+        }
+        for (auto it = order.constBegin(); it != order.constEnd(); ++it) {
+            const int index = it.value().toInt();
+            const QMetaProperty property = metaObject->property(index);
+            m_entries.append({QLatin1String(property.name()), index, property});
+        }
+    }
+
+    const QList<Entry> &entries() const { return m_entries; }
+
+    /*!
+        Looks every name up in \a object and hands the entries found, with their values, to
+        \a visit, in key order; false (and nothing visited) unless every key names a property.
+    */
+    template <typename Visit>
+    bool visitAll(const QJsonObject &object, Visit visit) const
+    {
+        const qsizetype keys = object.size();
+        if (keys > m_entries.size())
+            return false;
+        QVarLengthArray<std::pair<const Entry *, QJsonValue>, 32> found;
+        for (const Entry &entry : m_entries) {
+            const auto it = object.constFind(entry.name);
+            if (it != object.constEnd())
+                found.append({&entry, it.value()});
+        }
+        if (found.size() != keys)
+            return false;
+        for (const auto &[entry, value] : found)
+            visit(entry->index, entry->property, value);
+        return true;
+    }
+
+private:
+    static const PropertyTable &find(const QMetaObject *metaObject)
+    {
+        static thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<PropertyTable>> tables;
+        auto &table = tables[metaObject];
+        if (!table || !table->matches(metaObject))
+            table = std::make_unique<PropertyTable>(metaObject);
+        return *table;
+    }
+
+    // The meta-object's static tables and name, which another class never shares.
+    bool matches(const QMetaObject *metaObject) const
+    {
+        return metaObject->d.data == m_data && metaObject->d.stringdata == m_stringData
+               && metaObject->propertyCount() == m_propertyCount && qstrcmp(metaObject->className(), m_className) == 0;
+    }
+
+    const uint *m_data;
+    const uint *m_stringData;
+    const char *m_className;
+    int m_propertyCount;
+    QList<QMetaProperty> m_properties;
+    bool m_usable = true;
+    QList<Entry> m_entries;
+};
 
 /*
     Tracks which properties a JSON object named, for the check that all required ones are

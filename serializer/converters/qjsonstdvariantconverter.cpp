@@ -3,6 +3,7 @@
 
 #include "qjsonstdvariantconverter.h"
 #include "qjsontypeargument_p.h"
+#include "qjsonexceptioncontext_p.h"
 
 #include <qjsondeserializationexception.h>
 #include <qjsonserializationexception.h>
@@ -66,16 +67,24 @@ QVariant QJsonStdVariantConverter::deserialize(int propertyType, const QJsonValu
                                                const SerializationHelper *helper) const
 {
     const QList<int> types = getSubtypes(propertyType);
-    for (const int type : types) {
-        QVariant result;
-        try {
-            result = helper->deserializeSubtype(type, value, parent, alternativeHint(type));
-        } catch (const QJsonDeserializationException &) {
-            // This alternative does not read the value; its trace frame is closed already.
-            continue;
+    {
+        // Refusals are dropped, so they need not copy the frames around this value.
+        KorvexPrivate::SpeculationScope speculation;
+        for (const int type : types) {
+            QVariant result;
+            try {
+                result = helper->deserializeSubtype(type, value, parent, alternativeHint(type));
+            } catch (const QJsonDeserializationException &e) {
+                // Too deep for one alternative is too deep for all; trying the others could only
+                // repeat the descent, once per alternative and level.
+                if (KorvexPrivate::isNestingLimitFailure(e))
+                    throw;
+                // This alternative does not read the value; its trace frame is closed already.
+                continue;
+            }
+            // QVariant::fromValue() would unwrap the result; the serializer expects it wrapped.
+            return QVariant(QMetaType::fromType<QVariant>(), &result);
         }
-        // QVariant::fromValue() would unwrap the result; the serializer expects it wrapped.
-        return QVariant(QMetaType::fromType<QVariant>(), &result);
     }
     throw QJsonDeserializationException("Failed to deserialze value to " + KorvexPrivate::registeredTypeName(propertyType)
                                         + " because all possible sub-type converters rejected the passed value.");

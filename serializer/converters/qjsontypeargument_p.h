@@ -12,7 +12,10 @@
 // change without notice.
 //
 
+#include <qjsonserializer_p.h>
+
 #include <QtCore/qbytearray.h>
+#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 #include <QtCore/qmetatype.h>
 #include <QtCore/qregularexpression.h>
@@ -66,9 +69,64 @@ inline QByteArray registeredTypeName(int typeId)
     return QByteArray(QMetaType(typeId).name());
 }
 
-//! The trace hint of a sequence element: "[" index "]", built with a single allocation.
+// One thread's answers of a converter's getSubtype(), non-zero ones only, valid while nothing
+// changed the type names the answers come from. Per thread, so that no lock is needed.
+struct SubtypeMemo
+{
+    int generation = -1;
+    QHash<int, int> answers;
+};
+
+template <typename Compute>
+inline int memoizedSubtype(SubtypeMemo &memo, int typeId, Compute compute)
+{
+    const int generation = QJsonSerializerPrivate::builtinGeneration.loadAcquire();
+    if (memo.generation != generation) {
+        memo.answers.clear();
+        memo.generation = generation;
+    }
+    if (const auto it = memo.answers.constFind(typeId); it != memo.answers.cend())
+        return *it;
+    const int answer = compute();
+    if (answer != QMetaType::UnknownType)
+        memo.answers.insert(typeId, answer);
+    return answer;
+}
+
+// The hints "[0]" to "[4095]" in one static block, built once.
+class IndexHints
+{
+public:
+    static constexpr int count = 4096;
+
+    IndexHints()
+    {
+        char *out = m_text;
+        for (int i = 0; i < count; ++i) {
+            m_start[i] = int(out - m_text);
+            *out++ = '[';
+            out = std::to_chars(out, m_text + sizeof m_text, i).ptr;
+            *out++ = ']';
+        }
+        m_start[count] = int(out - m_text);
+    }
+
+    QByteArray hint(int index) const
+    {
+        return QByteArray::fromRawData(m_text + m_start[index], m_start[index + 1] - m_start[index]);
+    }
+
+private:
+    char m_text[count * 6];
+    int m_start[count + 1];
+};
+
+//! The trace hint of a sequence element: "[" index "]"; no allocation for the first 4096.
 inline QByteArray indexHint(qsizetype index)
 {
+    static const IndexHints hints;
+    if (index < IndexHints::count)
+        return hints.hint(int(index));
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     const qsizetype length = qsizetype(end - digits);
