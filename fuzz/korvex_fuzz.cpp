@@ -20,10 +20,6 @@
 
 namespace {
 
-// Nesting deeper than this is not fed to the serializer, which has no depth limit yet
-// and would overflow the stack; raise it once the serializer refuses deep input itself.
-constexpr int maxDepth = 128;
-
 struct Setup
 {
     Setup()
@@ -81,29 +77,6 @@ const QList<int> &readTypes()
         qMetaTypeId<std::variant<int, QString>>(),
     };
     return types;
-}
-
-int nestingDepth(const QByteArray &text)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 // A successful read hands the caller everything without an owner: free it, as a caller would.
@@ -217,8 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 3, qsizetype(size - 3));
-    if (nestingDepth(text) > maxDepth)
-        return -1; // not worth keeping in the corpus
 
     configure(setup.serializer, data[0], data[1]);
     const bool withParent = data[1] & 0x20;
