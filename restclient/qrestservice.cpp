@@ -5,11 +5,8 @@
 #include "qrestclient.h"
 #include "qrestinterceptor.h"
 
-#if __has_include(<qrestretryinterceptor.h>)
 #include <qrestretryinterceptor.h>
 #include <qresttimeoutinterceptor.h>
-#define PALOMER_HAS_STANDARD_INTERCEPTORS
-#endif
 
 #include <stdexcept>
 
@@ -18,11 +15,9 @@ QRestService::QRestService(const char *baseUrl, QObject *parent)
       m_client(new QRestClient(baseUrl))
 {
     m_client->setParent(this);
-#ifdef PALOMER_HAS_STANDARD_INTERCEPTORS
     // The client puts each one at the head: calls pass the retry, then the time-out.
     m_client->addInterceptor(new QRestTimeoutInterceptor);
     m_client->addInterceptor(new QRestRetryInterceptor);
-#endif
 }
 
 QRestService::~QRestService() = default;

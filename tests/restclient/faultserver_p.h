@@ -20,7 +20,9 @@
 #include <QtNetwork/qtcpserver.h>
 #include <QtNetwork/qtcpsocket.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#endif
 
 // An HTTP server on a free port of 127.0.0.1 that misbehaves on purpose, one way per path, and keeps a log of
 // every request it received. It runs on the thread that created it, so the test's event loop drives it.
@@ -174,8 +176,10 @@ private:
     static void reset(QTcpSocket *socket)
     {
         socket->flush();
+#ifdef Q_OS_UNIX
         const linger option { 1, 0 };
         ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &option, sizeof option);
+#endif
         socket->abort();
     }
 

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Tavrel Technology
+
+#ifndef INTERCEPTORTESTUTIL_P_H
+#define INTERCEPTORTESTUTIL_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// A helper of the REST client tests, not part of any library.
+//
+
+#include <qrestinterceptor.h>
+#include <qrestrequest.h>
+
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qlist.h>
+#include <QtNetwork/qnetworkreply.h>
+#include <QtNetwork/qnetworkrequest.h>
+
+#include <functional>
+#include <memory>
+
+// The request as QRestClient::request hands it to the chain: method, trace id and attempt 0.
+inline QNetworkRequest chainRequest(const QUrl &url, QRestRequest::Method method = QRestRequest::GET,
+                                    qulonglong traceId = 77)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(AttributeMethod, int(method));
+    request.setAttribute(AttributeTraceId, traceId);
+    request.setAttribute(AttributeTraceAttempt, 0);
+    return request;
+}
+
+inline QNetworkRequest::Attribute restAttribute(QRestRequest::Attribute attribute)
+{
+    return QNetworkRequest::Attribute(QNetworkRequest::User + 16 + int(attribute));
+}
+
+// Starts the chain at element, as the client does, through the chain interface.
+inline QtPromise::QPromise<QNetworkReply *> send(QRestInterceptor *element, QNetworkRequest request)
+{
+    return element->intercept(request);
+}
+
+// Remembers every request that passes it, and when, then passes it on.
+class Counter : public QRestInterceptor
+{
+public:
+    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
+    {
+        if (!clock.isValid())
+            clock.start();
+        seen.append(request);
+        at.append(clock.elapsed());
+        return processNext(request);
+    }
+
+    QList<QNetworkRequest> seen;
+    QList<qint64> at;
+    QElapsedTimer clock;
+};
+
+// A finished reply with the error, status and request given, as a network reply would end.
+class FakeReply : public QNetworkReply
+{
+public:
+    FakeReply(NetworkError error, int status, const QNetworkRequest &request)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        if (error != NoError)
+            setError(error, QStringLiteral("fake error"));
+        if (status)
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        open(ReadOnly);
+        setFinished(true);
+    }
+
+    void abort() override { }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+// Ends a chain without the network: answers each request with what answer gives.
+class Script : public QRestInterceptor
+{
+public:
+    explicit Script(std::function<QtPromise::QPromise<QNetworkReply *>(QNetworkRequest &)> answer)
+        : answer(std::move(answer))
+    {
+    }
+
+    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
+    {
+        seen.append(request);
+        return answer(request);
+    }
+
+    std::function<QtPromise::QPromise<QNetworkReply *>(QNetworkRequest &)> answer;
+    QList<QNetworkRequest> seen;
+};
+
+// What a chain's promise came to, filled in by watch() when it settles.
+struct Outcome
+{
+    bool settled = false;
+    bool rejected = false;
+    QNetworkReply *reply = nullptr;
+    QByteArray what;
+};
+
+inline std::shared_ptr<Outcome> watch(const QtPromise::QPromise<QNetworkReply *> &promise)
+{
+    auto outcome = std::make_shared<Outcome>();
+    promise.then(
+            [outcome](QNetworkReply *reply) {
+                outcome->settled = true;
+                outcome->reply = reply;
+            },
+            [outcome](const std::exception &error) {
+                outcome->settled = true;
+                outcome->rejected = true;
+                outcome->what = error.what();
+            });
+    return outcome;
+}
+
+#endif // INTERCEPTORTESTUTIL_P_H
