@@ -602,6 +602,7 @@ void tst_QRestService::example()
     // The server answers from this thread's event loop while the example runs.
     QTRY_VERIFY_WITH_TIMEOUT(example.state() == QProcess::NotRunning, 30000);
     const QByteArray output = example.readAll();
+    qInfo().noquote() << output.trimmed();
     QVERIFY2(example.exitStatus() == QProcess::NormalExit && example.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("user 7: user7"), output.constData());
     QVERIFY2(output.contains("created: 100 Ada"), output.constData());
