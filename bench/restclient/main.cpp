@@ -9,7 +9,7 @@
 // Wall time and process CPU time (all threads) per request, best of several rounds in which
 // the rows take turns.
 //
-//     restclient_bench [requests per row and round = 2000] [rounds = 7]
+//     restclient_bench [requests per row and round = 2000] [rounds = 7] [only this row]
 
 #include <qrestclient.h>
 #include <qrestfunction.h>
@@ -244,6 +244,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int requests = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+    // For profiling: only this row (1 to 3) after the warm-up.
+    const int only = argc > 3 ? atoi(argv[3]) - 1 : -1;
 
     Nginx nginx;
     if (!nginx.start())
@@ -286,8 +288,10 @@ int main(int argc, char **argv)
         for (int row = 0; row < 3; ++row)
             measure(std::min(requests, 200), inFlight, rows[row], warmUp[row]);
         for (int round = 0; round < rounds; ++round) {
-            for (int row = 0; row < 3; ++row)
-                measure(requests, inFlight, rows[row], best[row]);
+            for (int row = 0; row < 3; ++row) {
+                if (only < 0 || only == row)
+                    measure(requests, inFlight, rows[row], best[row]);
+            }
         }
         for (int row = 0; row < 3; ++row) {
             std::printf("%-9d  %-40s %12.1f %12.1f %9.2fx\n", inFlight, names[row], best[row].wall, best[row].cpu,
