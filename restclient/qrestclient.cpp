@@ -31,11 +31,20 @@ struct ReplyErrorAccess : QNetworkReply
     static auto setErrorMember() { return &ReplyErrorAccess::setError; }
 };
 
-// Aborts a reply and makes it fail with our own error, which the queued finish handler sees.
+// Aborts a reply and makes it fail with our own error. abort() reports OperationCanceledError
+// and finishes at once, so its signals are held back and sent again once our error is set:
+// every handler of the reply (log line, device, finish handler, the manager) sees our error.
 void failReply(QNetworkReply *reply, QNetworkReply::NetworkError error, const QString &text)
 {
+    const bool wasFinished = reply->isFinished();
+    const bool blocked = reply->blockSignals(true);
     reply->abort();
+    reply->blockSignals(blocked);
     (reply->*ReplyErrorAccess::setErrorMember())(error, text);
+    if (!wasFinished && reply->isFinished()) {
+        Q_EMIT reply->errorOccurred(error);
+        Q_EMIT reply->finished();
+    }
 }
 
 QString deviceError(const QIODevice *device, const char *fallback)
@@ -115,6 +124,24 @@ void restartTimer(QRestStatHelper *stat, const QPointer<QTimer> &own)
     QTimer *timer = stat->timer.data();
     if (timer && timer == own.data())
         timer->setInterval(timer->interval());
+}
+
+// An object named by an attribute, without QVariant's conversion machinery (a registry look-up
+// under a lock) for the values that hold no object: byte bodies and absent settings.
+template <typename T>
+T *objectOf(const QVariant &value)
+{
+    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return qobject_cast<T *>(*static_cast<QObject *const *>(value.constData()));
+}
+
+// The log interceptor shares QRestInterceptor's meta-object, so only the exact type is trusted.
+QRestLogInterceptor *logInterceptorOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<QRestLogInterceptor *>())
+        return nullptr;
+    return *static_cast<QRestLogInterceptor *const *>(value.constData());
 }
 
 } // namespace
@@ -283,7 +310,9 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         QRestInterceptor *start = d->head;
         const auto callChain = request.attributes().constFind(QRestRequest::Interceptor);
         if (callChain != request.attributes().cend()) {
-            if (QRestInterceptor *first = callChain.value().value<QRestInterceptor *>()) {
+            QRestInterceptor *first = objectOf<QRestInterceptor>(callChain.value());
+            // An element of the client's own chain is no per-call chain: linking it would loop.
+            if (first && first != this && first->parent() != this) {
                 QRestInterceptor *last = d->lastOfCallChain(first, this);
                 auto link = d->callChainLinks.find(last);
                 if (link == d->callChainLinks.end()) {
@@ -297,6 +326,8 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         }
 
         return start->intercept(network).then([](QNetworkReply *reply) {
+            if (!reply)
+                throw QRestException(QNetworkReply::UnknownNetworkError, QStringLiteral("The interceptor chain answered no reply."));
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError)
                 throw QRestException(reply->error(), reply->errorString());
@@ -309,7 +340,7 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
 
 QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &request)
 {
-    QRestLogInterceptor *log = request.attribute(AttributeLogInterceptor).value<QRestLogInterceptor *>();
+    QRestLogInterceptor *log = logInterceptorOf(request.attribute(AttributeLogInterceptor));
     QSharedPointer<QElapsedTimer> logTimer;
     if (log)
         logTimer = log->beginAttempt(request);
@@ -323,10 +354,21 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     const QVariant body = method == QRestRequest::HEAD || method == QRestRequest::GET
         ? QVariant()
         : request.attribute(AttributeBody);
-    QHttpMultiPart *multiPart = body.value<QHttpMultiPart *>();
-    QIODevice *device = multiPart ? nullptr : body.value<QIODevice *>();
+    QHttpMultiPart *multiPart = objectOf<QHttpMultiPart>(body);
+    QIODevice *device = multiPart ? nullptr : objectOf<QIODevice>(body);
     const QByteArray bytes = multiPart || device ? QByteArray() : body.toByteArray();
     qint64 offset = 0;
+    if (multiPart) {
+        // Qt reads a multipart body once and cannot rewind it: a second send would upload
+        // nothing and report success.
+        static const char sentProperty[] = "_palomer_sent";
+        if (multiPart->property(sentProperty).toBool()) {
+            return QtPromise::QPromise<QNetworkReply *>::reject(
+                QRestException(QNetworkReply::ContentReSendError,
+                               QStringLiteral("The multipart body was sent already and cannot be sent again.")));
+        }
+        multiPart->setProperty(sentProperty, true);
+    }
 
     QNetworkAccessManager *manager = d->manager;
     QNetworkReply *reply = nullptr;
@@ -367,7 +409,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     if (log)
         log->attach(reply, logTimer);
 
-    if (QObject *context = request.attribute(QRestAttributes::ContextAttribute).value<QObject *>())
+    if (QObject *context = objectOf<QObject>(request.attribute(QRestAttributes::ContextAttribute)))
         connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
 
     QTimer *timer = nullptr;
@@ -382,7 +424,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
         timer->start(timeout);
     }
 
-    if (QRestStatHelper *stat = request.attribute(QRestAttributes::StatHelperAttribute).value<QRestStatHelper *>()) {
+    if (QRestStatHelper *stat = objectOf<QRestStatHelper>(request.attribute(QRestAttributes::StatHelperAttribute))) {
         if (stat->restartTimeout)
             stat->timer = timer;
         const QPointer<QTimer> own(timer);
@@ -400,7 +442,7 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
         });
     }
 
-    if (QIODevice *target = request.attribute(AttributeResponseBody).value<QIODevice *>()) {
+    if (QIODevice *target = objectOf<QIODevice>(request.attribute(AttributeResponseBody))) {
         if (target->isOpen() || target->open(QIODevice::WriteOnly)) {
             connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, offset});
             connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });

@@ -154,8 +154,8 @@ void QRestRequest::setBody(const QByteArray &name, const QHash<const char *, QBy
     QHttpMultiPart *multiPart = nullptr;
     if (!m_body.isValid()) {
         multiPart = new QHttpMultiPart(QHttpMultiPart::MixedType);
-        // A reply that sends the body adopts it as a child; until then the copies of the
-        // request, and the network requests made from them, own it.
+        // The copies of the request, the network requests made from them and the replies'
+        // copies of those share it; a parent given to it by other code owns it instead.
         m_multiPartOwner = std::shared_ptr<void>(multiPart, [guard = QPointer<QHttpMultiPart>(multiPart)](void *) {
             if (guard && !guard->parent())
                 delete guard.data();

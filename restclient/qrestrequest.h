@@ -57,9 +57,9 @@ inline constexpr bool areArguments =
 
     Named bodies make one multipart body, one part per name, in argument order. A named part
     is refused, with a warning, while the body holds a plain (not multipart) value: a request
-    has either one plain body or parts. The multipart body belongs to the copies of the request
-    and the network requests made from them until the reply that sends it adopts it (becomes
-    its parent); it is deleted with that reply, or with the last copy when never sent.
+    has either one plain body or parts. The multipart body belongs to the copies of the request,
+    the network requests made from them and the replies' copies of those; it is deleted with
+    the last of them. Qt reads it once: a second send of it is refused (ContentReSendError).
 */
 class PALOMER_EXPORT QRestRequest
 {

@@ -37,9 +37,9 @@ protected:
 };
 
 /*!
-    A finished-looking reply without URL, status or headers whose body is an open file. It
-    owns the file, which is closed and deleted with it. It emits no signals and abort() does
-    nothing.
+    The reply of a mocked request: no URL, request, status or headers, no error, and a body read
+    from an open file. It owns the file, which is closed and deleted with it. It emits neither
+    readyRead() nor finished(), isFinished() stays false, and abort() does nothing.
 */
 class PALOMER_EXPORT MockReply : public QNetworkReply
 {

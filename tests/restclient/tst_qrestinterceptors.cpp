@@ -4,12 +4,14 @@
 #include "faultserver_p.h"
 #include "interceptortestutil_p.h"
 
+#include <qrestarguments.h>
 #include <qrestclient.h>
 #include <qresthostinterceptor.h>
 #include <qrestmockinterceptor.h>
 #include <qrestproxyinterceptor.h>
 #include <qresttimeoutinterceptor.h>
 
+#include <QtCore/qbuffer.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qtemporarydir.h>
@@ -41,9 +43,14 @@ public:
     explicit Proxy(const QByteArray &url) { setUrl(url); }
 };
 
+// Open descriptors of the process, where the system lists them; -1 elsewhere.
 int openFileCount()
 {
+#ifdef Q_OS_LINUX
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+#else
+    return -1;
+#endif
 }
 
 } // namespace
@@ -76,6 +83,7 @@ private Q_SLOTS:
     void mockEmptyPath();
     void mockInFrontOfTheClient();
     void mockNewInstance();
+    void mockThroughRequest();
 
 private:
     FaultServer server;
@@ -321,7 +329,8 @@ void tst_QRestInterceptors::mockReply()
     QTRY_VERIFY(outcome->settled);
     QNetworkReply *reply = outcome->reply;
     QVERIFY(dynamic_cast<MockReply *>(reply));
-    QCOMPARE(openFileCount(), filesBefore + 1);
+    if (filesBefore >= 0)
+        QCOMPARE(openFileCount(), filesBefore + 1);
     QCOMPARE(reply->parent(), nullptr);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(reply->url().isEmpty());
@@ -334,7 +343,8 @@ void tst_QRestInterceptors::mockReply()
     QCOMPARE(reply->readAll(), QByteArray("{\"id\":7}"));
     delete reply;
     // The file went with the reply.
-    QCOMPARE(openFileCount(), filesBefore);
+    if (filesBefore >= 0)
+        QCOMPARE(openFileCount(), filesBefore);
 }
 
 void tst_QRestInterceptors::mockEmptyPath()
@@ -388,6 +398,26 @@ void tst_QRestInterceptors::mockNewInstance()
     QCOMPARE(QRestMockInterceptor::staticMetaObject.className(), "QRestMockInterceptor");
     QScopedPointer<QObject> made(QRestMockInterceptor::staticMetaObject.newInstance());
     QVERIFY(qobject_cast<QRestMockInterceptor *>(made.data()));
+}
+
+// request() reads the file as the body; a response device gets nothing of it.
+void tst_QRestInterceptors::mockThroughRequest()
+{
+    QRestClient client(server.url("").toEncoded().constData());
+    client.addInterceptor(new QRestMockInterceptor);
+    QBuffer device;
+    QRestRequest request(QRestRequest::GET, "/users/{id}", QRestPath<int>("id", 7));
+    request.setResponseBody(&device, false);
+    QByteArray body;
+    bool settled = false;
+    client.request(request).then([&](const QByteArray &bytes) {
+        body = bytes;
+        settled = true;
+    });
+    QTRY_VERIFY(settled);
+    QCOMPARE(body, QByteArray("{\"id\":7}"));
+    QVERIFY(device.data().isEmpty());
+    QCOMPARE(server.count("/users/7"), 0);
 }
 
 QTEST_MAIN(tst_QRestInterceptors)

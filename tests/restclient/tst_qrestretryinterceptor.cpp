@@ -5,7 +5,9 @@
 #include "httpbinserver_p.h"
 #include "interceptortestutil_p.h"
 
+#include <qrestarguments.h>
 #include <qrestclient.h>
+#include <qrestexception.h>
 #include <qrestretryinterceptor.h>
 #include <qresttimeoutinterceptor.h>
 
@@ -39,6 +41,10 @@ private Q_SLOTS:
     void destroyedWhileAnAttemptRuns();
     void destroyedBeforeTheDecision();
     void timeoutOfTheClientIsFinal();
+    void responseDeviceFailuresAreFinal_data();
+    void responseDeviceFailuresAreFinal();
+    void clientWithRetryAndTimeout_data();
+    void clientWithRetryAndTimeout();
 
 private:
     FaultServer server;
@@ -495,6 +501,163 @@ void tst_QRestRetryInterceptor::timeoutOfTheClientIsFinal()
     QCOMPARE(outcome->reply->errorString(), QStringLiteral("The request is timeout."));
     QCOMPARE(counter->seen.size(), 1);
     outcome->reply->deleteLater();
+}
+
+namespace {
+
+// Takes at most limit bytes, then refuses, as a full disk would.
+class SmallDevice : public QIODevice
+{
+public:
+    explicit SmallDevice(qint64 limit) : limit(limit) { }
+    QByteArray data;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *bytes, qint64 size) override
+    {
+        const qint64 taken = qMin(size, limit - qint64(data.size()));
+        if (taken <= 0)
+            return -1;
+        data.append(bytes, taken);
+        return taken;
+    }
+
+private:
+    qint64 limit;
+};
+
+} // namespace
+
+// A server whose answer does not fit the response device ends in 299, which is not retried;
+// a whole resource sent for a resumed download goes into a file from its start.
+void tst_QRestRetryInterceptor::responseDeviceFailuresAreFinal_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("wrong Content-Range") << QByteArray("/bad-range/3000") << QByteArray("buffer") << 100
+                                         << int(QNetworkReply::UnknownContentError);
+    QTest::newRow("200 for a range, buffer") << QByteArray("/bytes/3000") << QByteArray("buffer") << 100
+                                             << int(QNetworkReply::UnknownContentError);
+    QTest::newRow("200 for a range, file") << QByteArray("/bytes/3000") << QByteArray("file") << 100
+                                           << int(QNetworkReply::NoError);
+    QTest::newRow("right range, file") << QByteArray("/range/3000") << QByteArray("file") << 100
+                                       << int(QNetworkReply::NoError);
+    QTest::newRow("larger than the device") << QByteArray("/bytes/200000") << QByteArray("small") << 0
+                                            << int(QNetworkReply::UnknownContentError);
+}
+
+void tst_QRestRetryInterceptor::responseDeviceFailuresAreFinal()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, device);
+    QFETCH(int, held);
+    QFETCH(int, error);
+
+    QRestClient client(server.url("").toEncoded().constData());
+    auto *counter = new Counter;
+    client.addInterceptor(counter);
+    auto *retry = new QRestRetryInterceptor;
+    retry->setInterval(0);
+    client.addInterceptor(retry);
+
+    const QByteArray whole = FaultServer::body(path.mid(path.lastIndexOf('/') + 1).toInt());
+    QBuffer buffer;
+    buffer.setData(whole.left(held));
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(whole.left(held));
+    file.close();
+    SmallDevice small(1000);
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    QIODevice *target = device == "buffer" ? static_cast<QIODevice *>(&buffer)
+                      : device == "file"   ? static_cast<QIODevice *>(&file)
+                                           : static_cast<QIODevice *>(&small);
+
+    QRestRequest request(QRestRequest::GET, path.constData());
+    request.setResponseBody(target, held > 0);
+    bool settled = false;
+    int code = -1;
+    client.request(request)
+            .then([&](const QByteArray &) {
+                settled = true;
+                code = 0;
+            })
+            .fail([&](const QRestException &failure) {
+                settled = true;
+                code = failure.code();
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+    QCOMPARE(code, error);
+    QCOMPARE(counter->seen.size(), 1);
+    if (device == "file") {
+        QVERIFY(file.open());
+        QCOMPARE(file.readAll(), whole);
+    }
+}
+
+// The README's client: a time-out and a retry interceptor, requests sent with request().
+void tst_QRestRetryInterceptor::clientWithRetryAndTimeout_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("retryTimes"); // -100: none given
+    QTest::addColumn<int>("timeout");    // -100: none given
+    QTest::addColumn<int>("code");       // 0: resolved
+    QTest::addColumn<int>("sends");
+
+    QTest::newRow("answer") << QByteArray("/get") << -100 << -100 << 0 << 1;
+    QTest::newRow("500 retried") << QByteArray("/status/500") << -100 << -100 << 401 << 3;
+    QTest::newRow("500, once") << QByteArray("/status/500") << 0 << -100 << 401 << 1;
+    QTest::newRow("503 final") << QByteArray("/status/503") << -100 << -100 << 403 << 1;
+    QTest::newRow("slow: own time-out") << QByteArray("/delay/3") << -100 << 200 << 104 << 1;
+    QTest::newRow("slow: no time-out") << QByteArray("/delay/1") << -100 << 0 << 0 << 1;
+}
+
+void tst_QRestRetryInterceptor::clientWithRetryAndTimeout()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, retryTimes);
+    QFETCH(int, timeout);
+    QFETCH(int, code);
+    QFETCH(int, sends);
+
+    QRestClient client(httpbin.url("").toEncoded().constData());
+    auto *counter = new Counter;
+    client.addInterceptor(counter);
+    auto *timeouts = new QRestTimeoutInterceptor;
+    timeouts->setTimeout(500); // /delay/1 outlasts it
+    client.addInterceptor(timeouts);
+    auto *retry = new QRestRetryInterceptor;
+    retry->setTimes(2);
+    retry->setInterval(50);
+    client.addInterceptor(retry);
+
+    QRestRequest request(QRestRequest::GET, path.constData());
+    if (retryTimes != -100)
+        request.addArgument(QRestRetryTimes(retryTimes));
+    if (timeout != -100)
+        request.addArgument(QRestTimeout(timeout));
+    bool settled = false;
+    int failed = -1;
+    QByteArray body;
+    client.request(request)
+            .then([&](const QByteArray &bytes) {
+                settled = true;
+                failed = 0;
+                body = bytes;
+            })
+            .fail([&](const QRestException &error) {
+                settled = true;
+                failed = error.code();
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+    QCOMPARE(failed, code);
+    QCOMPARE(counter->seen.size(), sends);
+    if (code == 0)
+        QVERIFY(body.contains("\"url\""));
 }
 
 QTEST_MAIN(tst_QRestRetryInterceptor)
