@@ -194,6 +194,7 @@ private Q_SLOTS:
     void malformedReply_data();
     void malformedReply();
     void jsonFlags();
+    void serviceDestroyedDuringCall();
 
     void example();
 };
@@ -586,6 +587,19 @@ void tst_QRestService::jsonFlags()
     const Settled settled = settle(api.getUser(1));
     QVERIFY2(settled.fulfilled, settled.error.constData());
     QCOMPARE(settled.value.value<User>(), user(0, QStringLiteral("n")));
+}
+
+void tst_QRestService::serviceDestroyedDuringCall()
+{
+    ApiServer server;
+    server.delayMs = 50;
+    auto *api = new UserApi(server.baseUrl());
+    const QtPromise::QPromise<User> pending = api->slow();
+    QTRY_COMPARE(server.received.size(), 1);
+    delete api;
+    // The reply dies with the client; the call neither settles nor touches what is gone.
+    QTest::qWait(200);
+    QVERIFY(pending.isPending());
 }
 
 void tst_QRestService::example()
