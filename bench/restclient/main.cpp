@@ -7,9 +7,9 @@
 //   3. a declared function of a QRestService (retry, time-out and a log interceptor without
 //      sink), decoded through its typed declaration.
 // Wall time and process CPU time (all threads) per request, best of several rounds in which
-// the rows take turns.
+// the rows take turns, and the median of each row's CPU ratio to row 1 within a round.
 //
-//     restclient_bench [requests per row and round = 2000] [rounds = 7] [only this row]
+//     restclient_bench [requests per row and round = 1000] [rounds = 15] [only this row]
 
 #include <qrestclient.h>
 #include <qrestfunction.h>
@@ -37,6 +37,7 @@
 #include <functional>
 #include <limits>
 #include <time.h>
+#include <vector>
 
 class Item
 {
@@ -199,7 +200,18 @@ struct Figures
 {
     double wall = std::numeric_limits<double>::max();
     double cpu = std::numeric_limits<double>::max();
+    double lastCpu = 0;
+    std::vector<double> ratios; // CPU time to row 1's in the same round
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // Runs `requests` calls with `inFlight` of them at once; start(done) begins one call, which
 // calls done(id) when it has decoded its item.
@@ -234,7 +246,8 @@ void measure(int requests, int inFlight, const std::function<void(const std::fun
     if (checksum != 42LL * requests)
         std::fprintf(stderr, "wrong items: %lld\n", checksum);
     best.wall = std::min(best.wall, wallSeconds * 1e6 / requests);
-    best.cpu = std::min(best.cpu, cpuUsed * 1e6 / requests);
+    best.lastCpu = cpuUsed * 1e6 / requests;
+    best.cpu = std::min(best.cpu, best.lastCpu);
 }
 
 } // namespace
@@ -242,8 +255,8 @@ void measure(int requests, int inFlight, const std::function<void(const std::fun
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int requests = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+    const int requests = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 15;
     // For profiling: only this row (1 to 3) after the warm-up.
     const int only = argc > 3 ? atoi(argv[3]) - 1 : -1;
 
@@ -281,7 +294,10 @@ int main(int argc, char **argv)
 
     std::printf("%d requests per row and round, best of %d rounds, GET %s\n\n", requests, rounds,
                 itemUrl.toString().toUtf8().constData());
-    std::printf("%-9s  %-40s %12s %12s %10s\n", "in flight", "row", "wall us/req", "CPU us/req", "CPU ratio");
+    // The ratio of the best rounds, and the median of the ratios within each round, which the
+    // machine's changing load disturbs less.
+    std::printf("%-9s  %-40s %12s %12s %10s %13s\n", "in flight", "row", "wall us/req", "CPU us/req", "CPU ratio",
+                "median ratio");
     for (const int inFlight : {1, 6}) {
         Figures best[3];
         Figures warmUp[3];
@@ -292,10 +308,14 @@ int main(int argc, char **argv)
                 if (only < 0 || only == row)
                     measure(requests, inFlight, rows[row], best[row]);
             }
+            if (only < 0) {
+                for (int row = 0; row < 3; ++row)
+                    best[row].ratios.push_back(best[row].lastCpu / best[0].lastCpu);
+            }
         }
         for (int row = 0; row < 3; ++row) {
-            std::printf("%-9d  %-40s %12.1f %12.1f %9.2fx\n", inFlight, names[row], best[row].wall, best[row].cpu,
-                        best[row].cpu / best[0].cpu);
+            std::printf("%-9d  %-40s %12.1f %12.1f %9.2fx %12.2fx\n", inFlight, names[row], best[row].wall,
+                        best[row].cpu, best[row].cpu / best[0].cpu, median(best[row].ratios));
         }
     }
     nginx.stop();
