@@ -139,8 +139,9 @@ private:
         return type;
     }
 
-    // Runs the tasks queued before the drain began; those they queue wait for the next turn of
-    // the loop, so a chain that keeps scheduling itself cannot starve it. While tasks remain
+    // Runs the tasks queued before the drain began, then those that they queued, for at most
+    // eight such rounds: a chain of continuations costs one turn of the loop rather than one per
+    // link, and a chain that keeps scheduling itself still cannot starve it. While tasks remain
     // queued another drain is posted, so that a task waiting in a nested event loop does not
     // hold back the tasks behind it.
     void drain()
@@ -151,10 +152,13 @@ private:
             m_drainPosted = false;
             last = m_posted;
         }
+        int rounds = 8;
         for (;;) {
             std::unique_ptr<Task> task;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_head && m_head->m_sequence > last && --rounds > 0)
+                    last = m_posted;
                 if (!m_head || m_head->m_sequence > last)
                     return;
                 task.reset(std::exchange(m_head, m_head->m_nextTask));
