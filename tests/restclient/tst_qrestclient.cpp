@@ -3,6 +3,7 @@
 
 #include "httpbinserver_p.h"
 #include "httpserver_p.h"
+#include "methodsetter_p.h"
 
 #include <memory>
 #include <qrestclient.h>
@@ -206,19 +207,6 @@ QByteArray alphabet(int size)
         bytes[i] = char('a' + i % 26);
     return bytes;
 }
-
-// Puts a method number into the request, as no description can hold an unknown one.
-class MethodSetter : public QRestInterceptor
-{
-public:
-    explicit MethodSetter(int method) : method(method) {}
-    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
-    {
-        request.setAttribute(AttributeMethod, method);
-        return processNext(request);
-    }
-    int method;
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "httpbinserver_p.h"
+#include "methodsetter_p.h"
 
 #include <qrestarguments.h>
 #include <qrestclient.h>
@@ -61,19 +62,6 @@ QRegularExpressionMatch finished(const QString &line)
 {
     return QRegularExpression(QRegularExpression::anchoredPattern(finishedPattern)).match(line);
 }
-
-// Puts a method number into the request, as no description can hold an unknown one.
-class MethodSetter : public QRestInterceptor
-{
-public:
-    explicit MethodSetter(int method) : method(method) {}
-    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
-    {
-        request.setAttribute(AttributeMethod, method);
-        return processNext(request);
-    }
-    int method;
-};
 
 } // namespace
 
