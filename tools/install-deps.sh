@@ -10,7 +10,7 @@ packages="cmake g++ ninja-build pkg-config \
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript \
   libgl1-mesa-dri xvfb xauth \
   clang libclang-rt-14-dev libbenchmark-dev nlohmann-json3-dev \
-  nginx-light"
+  nginx-light python3-httpbin"
 
 missing=""
 for p in $packages; do
