@@ -5,7 +5,7 @@
 # Installs everything the build, the tests, the benchmarks and the launcher need (Debian 12, as root).
 set -eu
 
-packages="cmake g++ ninja-build pkg-config \
+packages="cmake g++ make ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev \
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript \
   libgl1-mesa-dri xvfb xauth \
