@@ -60,9 +60,9 @@ QString printableName(const QByteArray &name)
     return text;
 }
 
-QRestPathTemplate *&currentTemplate()
+QRestRequestPrivate::PathTemplate *&currentTemplate()
 {
-    static thread_local QRestPathTemplate *current = nullptr;
+    static thread_local QRestRequestPrivate::PathTemplate *current = nullptr;
     return current;
 }
 
@@ -91,11 +91,11 @@ QString placeholderOf(const char *name)
 
 void QRestRequestPrivate::fillPathParameter(QRestRequest &request, const char *name, const QString &value)
 {
-    if (QRestPathTemplate *open = QRestPathTemplate::of(request)) {
+    if (PathTemplate *open = PathTemplate::of(request)) {
         open->fill(name, value);
         return;
     }
-    QRestPathTemplate(request).fill(name, value);
+    PathTemplate(request).fill(name, value);
 }
 
 void QRestRequestPrivate::checkHeader(const QByteArray &name, const QByteArray &value, const char *where)
@@ -125,28 +125,28 @@ void QRestRequestPrivate::checkHeaders(const QNetworkRequest &request)
         checkHeader(name, request.rawHeader(name), "header");
 }
 
-QRestPathTemplate::QRestPathTemplate(QRestRequest &request)
+QRestRequestPrivate::PathTemplate::PathTemplate(QRestRequest &request)
     : m_request(request),
       m_previous(currentTemplate())
 {
     currentTemplate() = this;
 }
 
-QRestPathTemplate::~QRestPathTemplate()
+QRestRequestPrivate::PathTemplate::~PathTemplate()
 {
     currentTemplate() = m_previous;
 }
 
-QRestPathTemplate *QRestPathTemplate::of(const QRestRequest &request)
+QRestRequestPrivate::PathTemplate *QRestRequestPrivate::PathTemplate::of(const QRestRequest &request)
 {
-    for (QRestPathTemplate *open = currentTemplate(); open; open = open->m_previous) {
+    for (PathTemplate *open = currentTemplate(); open; open = open->m_previous) {
         if (&open->m_request == &request)
             return open;
     }
     return nullptr;
 }
 
-void QRestPathTemplate::fill(const char *name, const QString &value)
+void QRestRequestPrivate::PathTemplate::fill(const char *name, const QString &value)
 {
     if (value == QLatin1String(".") || value == QLatin1String("..")) {
         throw QRestException(QRestRequestPrivate::RefusedError,
@@ -368,7 +368,7 @@ void QRestRequest::toRequest(QRestClient &client, QNetworkRequest &request)
     }
 
     QRestJson &json = client.json();
-    QRestPathTemplate pathTemplate(*this);
+    QRestRequestPrivate::PathTemplate pathTemplate(*this);
     qsizetype applied = 0;
     try {
         // By index: an argument may append further arguments, which apply in turn.

@@ -71,35 +71,37 @@ public:
 
     //! The code of the calls refused before anything is sent.
     static constexpr QNetworkReply::NetworkError RefusedError = QNetworkReply::ProtocolInvalidOperationError;
-};
 
-/*
-    The path template of one request while toRequest() applies its arguments. Values go in
-    percent-encoded, braces included, while the template's own placeholders keep literal braces:
-    a value can never turn into a placeholder that a later argument fills. QUrl itself cannot
-    keep the two apart, since it reads "%7B" and "{" alike.
-*/
-class QRestPathTemplate
-{
-public:
-    explicit QRestPathTemplate(QRestRequest &request);
-    ~QRestPathTemplate();
+    /*
+        The path template of one request while toRequest() applies its arguments. Values go in
+        percent-encoded, braces included, while the template's own placeholders keep literal
+        braces: a value can never turn into a placeholder that a later argument fills. QUrl
+        itself cannot keep the two apart, since it reads "%7B" and "{" alike. toRequest() opens
+        one for its request; a path argument applied outside toRequest() fills a template read
+        from the URL as it stands.
+    */
+    class PathTemplate
+    {
+    public:
+        explicit PathTemplate(QRestRequest &request);
+        ~PathTemplate();
 
-    QRestPathTemplate(const QRestPathTemplate &) = delete;
-    QRestPathTemplate &operator=(const QRestPathTemplate &) = delete;
+        PathTemplate(const PathTemplate &) = delete;
+        PathTemplate &operator=(const PathTemplate &) = delete;
 
-    //! The template open for \a request on this thread, or nullptr.
-    static QRestPathTemplate *of(const QRestRequest &request);
+        //! The template open for \a request on this thread, or nullptr.
+        static PathTemplate *of(const QRestRequest &request);
 
-    void fill(const char *name, const QString &value);
+        void fill(const char *name, const QString &value);
 
-private:
-    QRestRequest &m_request;
-    QString m_text;
-    // The path as fill() last left it: anything else means someone set the path since.
-    QString m_written;
-    bool m_loaded = false;
-    QRestPathTemplate *m_previous;
+    private:
+        QRestRequest &m_request;
+        QString m_text;
+        // The path as fill() last left it: anything else means someone set the path since.
+        QString m_written;
+        bool m_loaded = false;
+        PathTemplate *m_previous;
+    };
 };
 
 Q_DECLARE_METATYPE(QRestBodyOwner)
