@@ -20,5 +20,10 @@ void QBodyBase::apply(QRestJson &json, QRestRequest &request) const
         QRestRequestPrivate::addDynamicProperties(headers, body.value<QObject *>());
     if (QRestRequestPrivate::isNullBody(body))
         return;
+    // A part's headers never reach the request's own, where toRequest() checks them.
+    if (name) {
+        for (auto it = headers.cbegin(), end = headers.cend(); it != end; ++it)
+            QRestRequestPrivate::checkHeader(QByteArray(it.key()), it.value(), "part header");
+    }
     request.setBody(name ? QByteArray(name) : QByteArray(), headers, body);
 }

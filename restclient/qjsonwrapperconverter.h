@@ -6,15 +6,17 @@
 
 #include <palomer_export.h>
 
-#include <qjsontypeconverter.h>
+#include <qjsongadgetconverter.h>
 
 #include <map>
 #include <utility>
 
 /*!
-    Converts registered gadget types like the gadget converter, except that the JSON value of
-    one property, the wrapped property, is read as a registered sub-type instead of the
-    property's declared type. A sub-type of QMetaType::Void skips the property when reading.
+    Converts registered gadget types with the gadget converter's own reading and writing, except
+    that the JSON value of one property, the wrapped property, is read as a registered sub-type
+    instead of the property's declared type. A sub-type of QMetaType::Void skips the property
+    when reading. Messages, the property trace (the wrapped property's frame is named after it)
+    and the cleanup after a failed read are the gadget converter's.
 
     Only the serializers of QRestJson objects have this converter. The registry is
     process-wide; register before conversions start on other threads.
@@ -33,7 +35,7 @@
     // {"code":0,"data":{"name":"pear"}} now reads "data" as an Item held in the QVariant.
     \endcode
 */
-class PALOMER_EXPORT QJsonWrapperConverter : public QJsonTypeConverter
+class PALOMER_EXPORT QJsonWrapperConverter : public QJsonGadgetConverter
 {
 public:
     QJsonWrapperConverter();
@@ -48,9 +50,9 @@ public:
 
     bool canConvert(int metaTypeId) const override;
     QList<QJsonValue::Type> jsonTypes() const override;
-    QJsonValue serialize(int propertyType, const QVariant &value, const SerializationHelper *helper) const override;
-    QVariant deserialize(int propertyType, const QJsonValue &value, QObject *parent,
-                         const SerializationHelper *helper) const override;
+
+protected:
+    int propertySubtype(int gadgetType, const QMetaProperty &property) const override;
 
 private:
     int getSubtype(int metaTypeId) const;

@@ -3,6 +3,7 @@
 
 #include "qpathbase.h"
 #include "qrestrequest.h"
+#include "qrestrequest_p.h"
 
 QPathBase::QPathBase(const char *name, QString value)
     : name(name),
@@ -14,8 +15,6 @@ QPathBase::~QPathBase() = default;
 
 void QPathBase::apply(QRestRequest &request) const
 {
-    QString path = request.url().path(QUrl::FullyDecoded);
-    path.replace(QLatin1Char('{') + QString::fromUtf8(name) + QLatin1Char('}'), value);
-    request.setUrlPath(path);
+    QRestRequestPrivate::fillPathParameter(request, name, value);
     request.redactPathParameter(name);
 }

@@ -9,8 +9,13 @@
 #include <QtCore/qstring.h>
 
 /*!
-    A path parameter: replaces every "{name}" of the path by the value (a null value by
-    nothing) and redacts the parameter in log lines.
+    A path parameter: replaces every "{name}" of the path template by the value (a null value
+    by nothing) and redacts the parameter in log lines.
+
+    The value is data for one segment: it is percent-encoded whole, "/" as %2F, "?", "#", "%"
+    and the braces included, so "a/b" stays one segment and a value never becomes a placeholder
+    for a later parameter. A value of "." or ".." is refused: the call is rejected with a
+    QRestException (QNetworkReply::ProtocolInvalidOperationError) before anything is sent.
 
     The name is stored, not copied: it must outlive the argument (a string literal in practice).
 */

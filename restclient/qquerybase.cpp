@@ -16,5 +16,8 @@ void QQueryBase::apply(QRestRequest &request) const
 {
     if (value.isNull())
         return;
-    request.url_query().addQueryItem(QString::fromUtf8(name), value);
+    // Encoded here, "+" and "%" included: QUrlQuery takes "%41" as an escape and leaves "+",
+    // which servers read as a blank, as it is.
+    request.url_query().addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(name))),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }

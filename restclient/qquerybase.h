@@ -11,6 +11,9 @@
 /*!
     A query item: a null value adds nothing, an empty one an item with an empty value.
 
+    Name and value are data: they are percent-encoded whole ("+" as %2B, "%" as %25, "&", "=",
+    "#" and blanks too), so the server decodes exactly the text given.
+
     The name is stored, not copied: it must outlive the argument (a string literal in practice).
 */
 class PALOMER_EXPORT QQueryBase : public QRestArg

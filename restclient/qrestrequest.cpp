@@ -5,10 +5,13 @@
 #include "qrestrequest_p.h"
 #include "qrestclient.h"
 #include "qrestclient_p.h"
+#include "qrestexception.h"
 
 #include <QtCore/qiodevice.h>
 #include <QtCore/qpointer.h>
 #include <QtNetwork/qhttpmultipart.h>
+
+#include <cstring>
 
 const QNetworkRequest::Attribute AttributeMethod = QNetworkRequest::Attribute(QNetworkRequest::User + 0);
 const QNetworkRequest::Attribute AttributeBody = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
@@ -31,6 +34,140 @@ void QRestRequestPrivate::addDynamicProperties(QHash<const char *, QByteArray> &
 bool QRestRequestPrivate::isNullBody(const QVariant &body)
 {
     return !body.isValid() || body.isNull();
+}
+
+namespace {
+
+// RFC 7230 tchar: what a header name may consist of.
+bool isTokenChar(uchar c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// A name as a message shows it: control and non-ASCII bytes escaped, so the text stays one line.
+QString printableName(const QByteArray &name)
+{
+    QString text;
+    for (const char c : name) {
+        const uchar byte = uchar(c);
+        if (byte < 0x20 || byte >= 0x7f)
+            text += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+        else
+            text += QLatin1Char(c);
+    }
+    return text;
+}
+
+QRestRequestPrivate::PathTemplate *&currentTemplate()
+{
+    static thread_local QRestRequestPrivate::PathTemplate *current = nullptr;
+    return current;
+}
+
+// "{" + name + "}" as it stands in the encoded template.
+QString placeholderOf(const char *name)
+{
+    QString text = QString::fromUtf8(name);
+    bool plain = true;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
+              || u == '_' || u == '~')) {
+            plain = false;
+            break;
+        }
+    }
+    if (!plain) {
+        QUrl encoder;
+        encoder.setPath(text, QUrl::DecodedMode);
+        text = encoder.path(QUrl::FullyEncoded);
+    }
+    return QLatin1Char('{') + text + QLatin1Char('}');
+}
+
+} // namespace
+
+void QRestRequestPrivate::fillPathParameter(QRestRequest &request, const char *name, const QString &value)
+{
+    if (PathTemplate *open = PathTemplate::of(request)) {
+        open->fill(name, value);
+        return;
+    }
+    PathTemplate(request).fill(name, value);
+}
+
+void QRestRequestPrivate::checkHeader(const QByteArray &name, const QByteArray &value, const char *where)
+{
+    bool token = !name.isEmpty();
+    for (const char c : name)
+        token = token && isTokenChar(uchar(c));
+    if (!token) {
+        throw QRestException(RefusedError, QStringLiteral("The %1 \"%2\" is refused: a header name is a token "
+                                                          "(letters, digits and !#$%&'*+-.^_`|~), without blanks, "
+                                                          "colons or line breaks.")
+                                               .arg(QLatin1String(where), printableName(name)));
+    }
+    for (const char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0') {
+            throw QRestException(RefusedError, QStringLiteral("The %1 \"%2\" is refused: its value holds a CR, LF "
+                                                              "or NUL, which would end the header line.")
+                                                   .arg(QLatin1String(where), printableName(name)));
+        }
+    }
+}
+
+void QRestRequestPrivate::checkHeaders(const QNetworkRequest &request)
+{
+    const QList<QByteArray> names = request.rawHeaderList();
+    for (const QByteArray &name : names)
+        checkHeader(name, request.rawHeader(name), "header");
+}
+
+QRestRequestPrivate::PathTemplate::PathTemplate(QRestRequest &request)
+    : m_request(request),
+      m_previous(currentTemplate())
+{
+    currentTemplate() = this;
+}
+
+QRestRequestPrivate::PathTemplate::~PathTemplate()
+{
+    currentTemplate() = m_previous;
+}
+
+QRestRequestPrivate::PathTemplate *QRestRequestPrivate::PathTemplate::of(const QRestRequest &request)
+{
+    for (PathTemplate *open = currentTemplate(); open; open = open->m_previous) {
+        if (&open->m_request == &request)
+            return open;
+    }
+    return nullptr;
+}
+
+void QRestRequestPrivate::PathTemplate::fill(const char *name, const QString &value)
+{
+    if (value == QLatin1String(".") || value == QLatin1String("..")) {
+        throw QRestException(QRestRequestPrivate::RefusedError,
+                             QStringLiteral("The path parameter \"%1\" is refused: its value \"%2\" would move the "
+                                            "path instead of naming a segment.")
+                                 .arg(QString::fromUtf8(name), value));
+    }
+
+    QUrl &url = m_request.url();
+    // Read lazily, and again when something else set the path since the last fill.
+    if (!m_loaded || url.path(QUrl::FullyEncoded) != m_written) {
+        m_text = url.path(QUrl::FullyEncoded);
+        m_text.replace(QLatin1String("%7B"), QLatin1String("{"));
+        m_text.replace(QLatin1String("%7D"), QLatin1String("}"));
+        m_loaded = true;
+    }
+
+    // Everything but the unreserved characters: "/", "?", "#", "%", ";" and the braces too.
+    m_text.replace(placeholderOf(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    url.setPath(m_text, QUrl::TolerantMode);
+    m_written = url.path(QUrl::FullyEncoded);
 }
 
 QRestRequest::QRestRequest(Method method, const char *path)
@@ -231,6 +368,7 @@ void QRestRequest::toRequest(QRestClient &client, QNetworkRequest &request)
     }
 
     QRestJson &json = client.json();
+    QRestRequestPrivate::PathTemplate pathTemplate(*this);
     qsizetype applied = 0;
     try {
         // By index: an argument may append further arguments, which apply in turn.
@@ -261,6 +399,9 @@ void QRestRequest::toRequest(QRestClient &client, QNetworkRequest &request)
 
     for (auto it = m_headers.cbegin(), end = m_headers.cend(); it != end; ++it)
         request.setRawHeader(QByteArray(it.key()), it.value());
+    // Qt sends header text as it is: one check of the final set covers base headers, arguments,
+    // device properties and a function's headers alike.
+    QRestRequestPrivate::checkHeaders(request);
 
     for (auto it = m_attributes.cbegin(), end = m_attributes.cend(); it != end; ++it)
         request.setAttribute(QRestAttributes::networkAttribute(it.key()), it.value());

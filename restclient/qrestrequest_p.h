@@ -14,6 +14,7 @@
 
 #include "qrestrequest.h"
 
+#include <QtNetwork/qnetworkreply.h>
 #include <QtNetwork/qnetworkrequest.h>
 
 #include <memory>
@@ -54,6 +55,53 @@ public:
     static void addDynamicProperties(QHash<const char *, QByteArray> &headers, const QObject *object);
     //! True for an invalid or null value, a null pointer included.
     static bool isNullBody(const QVariant &body);
+
+    /*!
+        Fills every "{name}" of the request's path template with \a value as one segment: the
+        value is percent-encoded whole ("/" as %2F), so it is data and never path syntax. A
+        value of "." or ".." throws a QRestException with RefusedError.
+    */
+    static void fillPathParameter(QRestRequest &request, const char *name, const QString &value);
+
+    //! Throws a QRestException with RefusedError, naming the header, for a header that could
+    //! break out of its line: a name that is no token, a value with CR, LF or NUL.
+    static void checkHeader(const QByteArray &name, const QByteArray &value, const char *where);
+    //! checkHeader() for every raw header of \a request.
+    static void checkHeaders(const QNetworkRequest &request);
+
+    //! The code of the calls refused before anything is sent.
+    static constexpr QNetworkReply::NetworkError RefusedError = QNetworkReply::ProtocolInvalidOperationError;
+
+    /*
+        The path template of one request while toRequest() applies its arguments. Values go in
+        percent-encoded, braces included, while the template's own placeholders keep literal
+        braces: a value can never turn into a placeholder that a later argument fills. QUrl
+        itself cannot keep the two apart, since it reads "%7B" and "{" alike. toRequest() opens
+        one for its request; a path argument applied outside toRequest() fills a template read
+        from the URL as it stands.
+    */
+    class PathTemplate
+    {
+    public:
+        explicit PathTemplate(QRestRequest &request);
+        ~PathTemplate();
+
+        PathTemplate(const PathTemplate &) = delete;
+        PathTemplate &operator=(const PathTemplate &) = delete;
+
+        //! The template open for \a request on this thread, or nullptr.
+        static PathTemplate *of(const QRestRequest &request);
+
+        void fill(const char *name, const QString &value);
+
+    private:
+        QRestRequest &m_request;
+        QString m_text;
+        // The path as fill() last left it: anything else means someone set the path since.
+        QString m_written;
+        bool m_loaded = false;
+        PathTemplate *m_previous;
+    };
 };
 
 Q_DECLARE_METATYPE(QRestBodyOwner)

@@ -130,16 +130,23 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     const bool allProperties = flags.testFlag(QJsonSerializer::AllProperties);
     QJsonPropertyKeys::RequiredProperties required(metaObject, allProperties);
     const auto readProperty = [&](int index, const QMetaProperty &property, const QJsonValue &member) {
+        required.markFound(index);
+        const int subtype = propertySubtype(propertyType, property);
+        if (subtype == QMetaType::Void)
+            return;
+        const QMetaType readType = subtype == QMetaType::UnknownType ? property.metaType() : QMetaType(subtype);
         // Property values get no parent, except objects reached only through a QPointer: those
         // belong to the object this gadget is part of (or the caller's parent), not to nobody.
-        QObject *const valueParent = (property.metaType().flags() & QMetaType::TrackingPointerToQObject) ? parent
-                                                                                                     : nullptr;
+        QObject *const valueParent = (readType.flags() & QMetaType::TrackingPointerToQObject) ? parent : nullptr;
         const std::size_t created = QJsonCreationRecord::position();
+        const QVariant read = subtype == QMetaType::UnknownType
+            ? helper->deserializeSubtype(property, member, valueParent)
+            : helper->deserializeSubtype(subtype, member, valueParent,
+                                         QByteArray::fromRawData(property.name(), qstrlen(property.name())));
         // A write Qt refuses (read-only, not convertible) is skipped on purpose; nothing keeps
         // what was read for it then.
-        if (!property.writeOnGadget(gadget, helper->deserializeSubtype(property, member, valueParent)))
+        if (!property.writeOnGadget(gadget, read))
             QJsonCreationRecord::discardSince(created);
-        required.markFound(index);
     };
     const auto *table = QJsonPropertyKeys::PropertyTable::of(metaObject);
     const bool allKnown = table && table->visitAll(json, readProperty);
@@ -172,4 +179,9 @@ QVariant QJsonGadgetConverter::deserialize(int propertyType, const QJsonValue &v
     if (ownedGadget)
         QJsonCreationRecord::recordGadget(gadgetType, ownedGadget.release());
     return result;
+}
+
+int QJsonGadgetConverter::propertySubtype(int, const QMetaProperty &) const
+{
+    return QMetaType::UnknownType;
 }

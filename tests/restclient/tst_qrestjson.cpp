@@ -112,14 +112,15 @@ void tst_QRestJson::wrappedPropertyReadsAsSubtype()
     QCOMPARE(envelope.data.metaType(), QMetaType::fromType<Item>());
     QCOMPARE(envelope.data.value<Item>(), (Item{QStringLiteral("pear"), 3}));
 
-    // A failure inside the wrapped value carries its frame, shown without a property name.
+    // A failure inside the wrapped value carries its frame, named after the property, as the
+    // gadget converter names a property declared as the sub-type.
     json.serializer()->setValidationFlags(QJsonSerializer::NoExtraProperties);
     try {
         json.fromJson<Wrapped>(R"({"data":{"name":"pear","colour":"green"}})");
         QFAIL("an extra key inside the wrapped value must throw");
     } catch (const QJsonDeserializationException &e) {
         QCOMPARE(e.message(), QByteArray("Failed to deserialize with error: Found extra property colour but extra properties are not allowed"));
-        QVERIFY(e.propertyTrace().contains({QByteArray("<unnamed>"), QByteArray("Item")}));
+        QVERIFY(e.propertyTrace().contains({QByteArray("data"), QByteArray("Item")}));
     }
 }
 

@@ -171,7 +171,7 @@ void tst_QRestRequest::paths_data()
     QTest::newRow("placeholder case") << base << QByteArray("/users/{ID}") << true << "7"
                                       << QUrl("http://h.example/api/users/%7BID%7D") << "/api/users/{ID}";
     QTest::newRow("value needs encoding") << base << QByteArray("/files/{id}") << true << "a b/c?d"
-                                          << QUrl("http://h.example/api/files/a%20b/c%3Fd")
+                                          << QUrl("http://h.example/api/files/a%20b%2Fc%3Fd")
                                           << "/api/files/<redacted>";
     QTest::newRow("base without slash") << base << QByteArray("/items") << false << QString()
                                         << QUrl("http://h.example/api/items") << QString();
