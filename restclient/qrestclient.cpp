@@ -647,10 +647,14 @@ void QRestClientPrivate::attachResponseDevice(QNetworkReply *reply, const QRestA
     }
     QObject::connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, attempt.offset, state});
     QObject::connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });
-    // Destroyed while the reply runs: the body has nowhere to go.
-    QObject::connect(target, &QObject::destroyed, reply, [reply] {
-        if (reply->isRunning())
-            failReply(reply, QNetworkReply::UnknownContentError, QStringLiteral("The response device of the request was destroyed."));
+    // Destroyed while the reply runs: the body has nowhere to go. The device is half gone and
+    // still connected, so it is cut off before the reply finishes.
+    QObject::connect(target, &QObject::destroyed, reply, [reply](QObject *device) {
+        QObject::disconnect(reply, nullptr, device, nullptr);
+        if (reply->isRunning()) {
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      QStringLiteral("The response device of the request was destroyed."));
+        }
     });
 }
 
