@@ -385,6 +385,10 @@ void QRestClientPrivate::startCallState(QNetworkRequest &request)
     state->statHelper = guard(request.attribute(QRestAttributes::StatHelperAttribute));
     state->responseDevice = guard(request.attribute(AttributeResponseBody));
     state->bodyDevice = guard(request.attribute(AttributeBody));
+    // A call that names no object has nothing to guard or to put back.
+    if (!state->context.address && !state->statHelper.address && !state->responseDevice.address
+        && !state->bodyDevice.address)
+        return;
     request.setAttribute(CallStateAttribute, QVariant::fromValue(QRestCallStateHolder{std::move(state)}));
 }
 
