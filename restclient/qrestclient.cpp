@@ -9,6 +9,7 @@
 #include "qrestrequest_p.h"
 #include "qreststathelper.h"
 
+#include <QtCore/qbuffer.h>
 #include <QtCore/qfiledevice.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qtimer.h>
@@ -53,14 +54,88 @@ QString deviceError(const QIODevice *device, const char *fallback)
     return text.isEmpty() || text == QLatin1String("Unknown error") ? QString::fromLatin1(fallback) : text;
 }
 
-// Streams the response into the caller's device, one readyRead at a time. A resumed download
-// (offset > 0) is checked once, on the first bytes: the server must send the range asked for,
-// or the whole resource, which then replaces what the device holds, if it can.
+// The object a setting names, without QVariant's conversion machinery (a registry look-up
+// under a lock) for the values that hold no object: byte bodies and absent settings. The
+// pointer is read, not followed.
+QObject *addressOf(const QVariant &value)
+{
+    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return *static_cast<QObject *const *>(value.constData());
+}
+
+template <typename T>
+T *objectOf(const QVariant &value)
+{
+    return qobject_cast<T *>(addressOf(value));
+}
+
+// What a setting of a later attempt names: through the call's guard when it names the object
+// the call began with, so that a destroyed one reads as gone instead of being followed.
+template <typename T>
+T *guardedObjectOf(const QVariant &value, const QRestGuardedObject *guard, bool *gone)
+{
+    QObject *address = addressOf(value);
+    if (!address)
+        return nullptr;
+    if (guard && guard->address == address) {
+        if (!guard->object) {
+            *gone = true;
+            return nullptr;
+        }
+        return qobject_cast<T *>(guard->object.data());
+    }
+    return qobject_cast<T *>(address);
+}
+
+QRestGuardedObject guard(const QVariant &value)
+{
+    QRestGuardedObject guarded;
+    guarded.address = addressOf(value);
+    guarded.object = guarded.address;
+    return guarded;
+}
+
+// The log interceptor shares QRestInterceptor's meta-object, so only the exact type is trusted.
+QRestLogInterceptor *logInterceptorOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<QRestLogInterceptor *>())
+        return nullptr;
+    return *static_cast<QRestLogInterceptor *const *>(value.constData());
+}
+
+// Set on the last element of a per-call chain: the head a client linked it to. The head may
+// be gone since, so the link is compared with it, never followed.
+const char linkProperty[] = "_palomer_link";
+
+// An interceptor of a client's own chain, or a client: a per-call chain ends before it.
+bool belongsToClient(QRestInterceptor *element)
+{
+    return qobject_cast<QRestClient *>(element) || qobject_cast<QRestClient *>(element->parent());
+}
+
+bool truncate(QIODevice *device, qint64 size)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        return file->resize(size);
+    if (auto *buffer = qobject_cast<QBuffer *>(device)) {
+        buffer->buffer().truncate(size);
+        return true;
+    }
+    return false;
+}
+
+// Streams the response into the caller's device, one readyRead at a time. Only a reply that
+// has not failed delivers its body; whether it has is known from its status by the first
+// bytes. A resumed download (offset > 0) is checked once, on the first bytes: the server must
+// send the range asked for, or the whole resource, which then replaces what the device holds,
+// if it can.
 struct BodyWriter
 {
     QNetworkReply *reply;
     QIODevice *device;
     qint64 offset;
+    std::shared_ptr<QRestCallState> state;
     bool checked = false;
     bool accepted = true;
 
@@ -68,10 +143,14 @@ struct BodyWriter
     {
         if (!checked) {
             checked = true;
-            accepted = offset <= 0 || acceptRange();
+            accepted = succeeding() && (offset <= 0 || acceptRange());
         }
-        if (!accepted)
+        if (!accepted) {
+            // Not delivered, and not left to pile up in the reply either.
+            if (reply->isOpen())
+                reply->skip(reply->bytesAvailable());
             return;
+        }
         const QByteArray bytes = reply->readAll();
         const char *data = bytes.constData();
         qint64 left = bytes.size();
@@ -79,6 +158,8 @@ struct BodyWriter
             const qint64 written = device->write(data, left);
             if (written <= 0)
                 break;
+            if (state)
+                state->deviceWritten = true;
             data += written;
             left -= written;
         }
@@ -87,6 +168,15 @@ struct BodyWriter
             failReply(reply, QNetworkReply::UnknownContentError,
                       deviceError(device, "The response device accepts no more data."));
         }
+    }
+
+    // Qt sets the error of an HTTP failure only when its body has been read.
+    bool succeeding() const
+    {
+        if (reply->error() != QNetworkReply::NoError)
+            return false;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return !status.isValid() || status.toInt() < 400;
     }
 
     bool acceptRange()
@@ -126,28 +216,11 @@ void restartTimer(QRestStatHelper *stat, const QPointer<QTimer> &own)
         timer->setInterval(timer->interval());
 }
 
-// An object named by an attribute, without QVariant's conversion machinery (a registry look-up
-// under a lock) for the values that hold no object: byte bodies and absent settings.
-template <typename T>
-T *objectOf(const QVariant &value)
-{
-    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
-        return nullptr;
-    return qobject_cast<T *>(*static_cast<QObject *const *>(value.constData()));
-}
-
-// The log interceptor shares QRestInterceptor's meta-object, so only the exact type is trusted.
-QRestLogInterceptor *logInterceptorOf(const QVariant &value)
-{
-    if (value.metaType() != QMetaType::fromType<QRestLogInterceptor *>())
-        return nullptr;
-    return *static_cast<QRestLogInterceptor *const *>(value.constData());
-}
-
 } // namespace
 
 QRestClientPrivate::QRestClientPrivate(QRestClient *client, const char *baseUrl, QFlags<QRestJson::Flag> flags)
-    : manager(new QNetworkAccessManager(client)),
+    : q(client),
+      manager(new QNetworkAccessManager(client)),
       baseUrl(baseUrl),
       head(client),
       json(flags),
@@ -280,20 +353,43 @@ QList<QRestInterceptor *> QRestClient::interceptors()
     return list;
 }
 
-QRestInterceptor *QRestClientPrivate::lastOfCallChain(QRestInterceptor *first, QRestClient *client)
+QRestInterceptor *QRestClientPrivate::lastOfCallChain(QRestInterceptor *first)
 {
-    // The per-call elements are not the client's; the client's own interceptors are its
-    // children, and a link this client made last time may lead to a head removed since.
+    // The per-call elements are the caller's and alive; what lies behind a link that a client
+    // made may be gone, and anything of a client's own chain is not the per-call chain's.
     QRestInterceptor *element = first;
     for (;;) {
         QRestInterceptor *next = element->next();
-        if (!next || next == client || next->parent() == client)
-            return element;
-        const auto link = callChainLinks.constFind(element);
-        if (link != callChainLinks.cend() && link.value() == next)
+        if (!next || element->property(linkProperty).value<quintptr>() == quintptr(next) || belongsToClient(next))
             return element;
         element = next;
     }
+}
+
+QRestInterceptor *QRestClientPrivate::callChainStart(QRestInterceptor *first)
+{
+    // An element of a client's chain is no per-call chain: linking it would loop, or lead
+    // into another client's chain.
+    if (!first || belongsToClient(first))
+        return head;
+    QRestInterceptor *last = lastOfCallChain(first);
+    last->setNext(head);
+    last->setProperty(linkProperty, QVariant::fromValue(quintptr(head)));
+    return first;
+}
+
+void QRestClientPrivate::startCallState(QNetworkRequest &request)
+{
+    auto state = std::make_shared<QRestCallState>();
+    state->context = guard(request.attribute(QRestAttributes::ContextAttribute));
+    state->statHelper = guard(request.attribute(QRestAttributes::StatHelperAttribute));
+    state->responseDevice = guard(request.attribute(AttributeResponseBody));
+    state->bodyDevice = guard(request.attribute(AttributeBody));
+    // A call that names no object has nothing to guard or to put back.
+    if (!state->context.address && !state->statHelper.address && !state->responseDevice.address
+        && !state->bodyDevice.address)
+        return;
+    request.setAttribute(CallStateAttribute, QVariant::fromValue(QRestCallStateHolder{std::move(state)}));
 }
 
 QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
@@ -306,32 +402,25 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
         network.setAttribute(AttributeResponseBody, request.responseBody());
         network.setAttribute(AttributeTraceId, qulonglong(lastTraceId.fetch_add(1, std::memory_order_relaxed) + 1));
         network.setAttribute(AttributeTraceAttempt, 0);
+        QRestClientPrivate::startCallState(network);
 
         QRestInterceptor *start = d->head;
         const auto callChain = request.attributes().constFind(QRestRequest::Interceptor);
-        if (callChain != request.attributes().cend()) {
-            QRestInterceptor *first = objectOf<QRestInterceptor>(callChain.value());
-            // An element of the client's own chain is no per-call chain: linking it would loop.
-            if (first && first != this && first->parent() != this) {
-                QRestInterceptor *last = d->lastOfCallChain(first, this);
-                auto link = d->callChainLinks.find(last);
-                if (link == d->callChainLinks.end()) {
-                    link = d->callChainLinks.insert(last, nullptr);
-                    connect(last, &QObject::destroyed, this, [this, last] { d->callChainLinks.remove(last); });
-                }
-                link.value() = d->head;
-                last->setNext(d->head);
-                start = first;
-            }
-        }
+        if (callChain != request.attributes().cend())
+            start = d->callChainStart(objectOf<QRestInterceptor>(callChain.value()));
 
-        return start->intercept(network).then([](QNetworkReply *reply) {
+        // The reply is the manager's child and dies with the client; the continuation runs
+        // from the event loop, possibly after that.
+        const QPointer<QRestClient> self(this);
+        return start->intercept(network).then([self](QNetworkReply *reply) {
+            if (!self)
+                return QtPromise::QPromise<QByteArray>([](const QtPromise::QPromiseResolve<QByteArray> &) {});
             if (!reply)
                 throw QRestException(QNetworkReply::UnknownNetworkError, QStringLiteral("The interceptor chain answered no reply."));
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError)
                 throw QRestException(reply->error(), reply->errorString());
-            return reply->readAll();
+            return QtPromise::QPromise<QByteArray>::resolve(reply->readAll());
         });
     } catch (...) {
         return QtPromise::QPromise<QByteArray>::reject(std::current_exception());
@@ -340,47 +429,145 @@ QtPromise::QPromise<QByteArray> QRestClient::request(QRestRequest &request)
 
 QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &request)
 {
+    const QVariant held = request.attribute(QRestClientPrivate::CallStateAttribute);
+    const std::shared_ptr<QRestCallState> state =
+        held.metaType() == QMetaType::fromType<QRestCallStateHolder>() ? held.value<QRestCallStateHolder>().state : nullptr;
+
     QRestLogInterceptor *log = logInterceptorOf(request.attribute(AttributeLogInterceptor));
     QSharedPointer<QElapsedTimer> logTimer;
     if (log)
         logTimer = log->beginAttempt(request);
 
-    const int method = request.attribute(AttributeMethod).toInt();
-    if (method < QRestRequest::HEAD || method > QRestRequest::PATCH) {
-        return QtPromise::QPromise<QNetworkReply *>::reject(QRestException(
-            QNetworkReply::ProtocolInvalidOperationError, QStringLiteral("Unsupported request method: %1").arg(method)));
+    QRestAttempt attempt;
+    if (std::optional<QRestException> refusal = d->readAttempt(request, state.get(), attempt))
+        return QtPromise::QPromise<QNetworkReply *>::reject(*refusal);
+
+    QNetworkReply *reply = d->send(request, attempt);
+    if (log)
+        log->attach(reply, logTimer);
+    d->watch(reply, request, attempt);
+    d->attachResponseDevice(reply, attempt, state);
+    return d->replyPromise(reply);
+}
+
+std::optional<QRestException> QRestClientPrivate::readAttempt(QNetworkRequest &request, QRestCallState *state,
+                                                              QRestAttempt &attempt)
+{
+    attempt.method = request.attribute(AttributeMethod).toInt();
+    if (attempt.method < QRestRequest::HEAD || attempt.method > QRestRequest::PATCH) {
+        return QRestException(QNetworkReply::ProtocolInvalidOperationError,
+                              QStringLiteral("Unsupported request method: %1").arg(attempt.method));
     }
 
-    const QVariant body = method == QRestRequest::HEAD || method == QRestRequest::GET
-        ? QVariant()
-        : request.attribute(AttributeBody);
-    QHttpMultiPart *multiPart = objectOf<QHttpMultiPart>(body);
-    QIODevice *device = multiPart ? nullptr : objectOf<QIODevice>(body);
-    const QByteArray bytes = multiPart || device ? QByteArray() : body.toByteArray();
-    qint64 offset = 0;
-    if (multiPart) {
+    bool contextGone = false;
+    attempt.context = guardedObjectOf<QObject>(request.attribute(QRestAttributes::ContextAttribute),
+                                               state ? &state->context : nullptr, &contextGone);
+    if (contextGone) {
+        return QRestException(QNetworkReply::OperationCanceledError,
+                              QStringLiteral("The context object of the request was destroyed."));
+    }
+    // A destroyed progress record only stops the progress.
+    bool statGone = false;
+    attempt.statHelper = guardedObjectOf<QRestStatHelper>(request.attribute(QRestAttributes::StatHelperAttribute),
+                                                          state ? &state->statHelper : nullptr, &statGone);
+
+    // HEAD and GET send no body, DELETE only bytes.
+    const bool sendsBody = attempt.method != QRestRequest::HEAD && attempt.method != QRestRequest::GET;
+    const bool sendsObject = sendsBody && attempt.method != QRestRequest::DELETE;
+    const QVariant body = sendsBody ? request.attribute(AttributeBody) : QVariant();
+    if (sendsObject) {
+        bool bodyGone = false;
+        QObject *object = guardedObjectOf<QObject>(body, state ? &state->bodyDevice : nullptr, &bodyGone);
+        if (bodyGone) {
+            return QRestException(QNetworkReply::ContentReSendError,
+                                  QStringLiteral("The body device of the request was destroyed."));
+        }
+        attempt.multiPart = qobject_cast<QHttpMultiPart *>(object);
+        attempt.bodyDevice = attempt.multiPart ? nullptr : qobject_cast<QIODevice *>(object);
+    }
+    if (!attempt.multiPart && !attempt.bodyDevice && !addressOf(body))
+        attempt.bytes = body.toByteArray();
+    if (attempt.multiPart) {
         // Qt reads a multipart body once and cannot rewind it: a second send would upload
         // nothing and report success.
         static const char sentProperty[] = "_palomer_sent";
-        if (multiPart->property(sentProperty).toBool()) {
-            return QtPromise::QPromise<QNetworkReply *>::reject(
-                QRestException(QNetworkReply::ContentReSendError,
-                               QStringLiteral("The multipart body was sent already and cannot be sent again.")));
+        if (attempt.multiPart->property(sentProperty).toBool()) {
+            return QRestException(QNetworkReply::ContentReSendError,
+                                  QStringLiteral("The multipart body was sent already and cannot be sent again."));
         }
-        multiPart->setProperty(sentProperty, true);
+        attempt.multiPart->setProperty(sentProperty, true);
     }
 
-    QNetworkAccessManager *manager = d->manager;
+    if (attempt.method == QRestRequest::GET) {
+        // 64 bits: a resumed download may hold more than 2 GiB.
+        attempt.offset = request.attribute(QRestAttributes::ResumeOffsetAttribute).toLongLong();
+    }
+    return prepareResponseDevice(request, state, attempt);
+}
+
+std::optional<QRestException> QRestClientPrivate::prepareResponseDevice(QNetworkRequest &request,
+                                                                        QRestCallState *state, QRestAttempt &attempt)
+{
+    bool gone = false;
+    QIODevice *device = guardedObjectOf<QIODevice>(request.attribute(AttributeResponseBody),
+                                                   state ? &state->responseDevice : nullptr, &gone);
+    if (gone) {
+        return QRestException(QNetworkReply::UnknownContentError,
+                              QStringLiteral("The response device of the request was destroyed."));
+    }
+    attempt.responseDevice = device;
+    if (!device || !state || !state->deviceStarted)
+        return std::nullopt;
+
+    // A later attempt. The device was closed when the last one finished; opening it again must
+    // not truncate what it held (a file opened write-only alone would be).
+    const auto cannot = [device](const char *text) {
+        return QRestException(QNetworkReply::UnknownContentError, deviceError(device, text));
+    };
+    if (state->resumed) {
+        // A resumed download goes on from what the device holds now.
+        if (!device->isOpen() && !device->open(QIODevice::WriteOnly | QIODevice::Append))
+            return cannot("The response device cannot be opened again for a new attempt.");
+        const qint64 size = device->size();
+        if (!device->isSequential() && !device->seek(size))
+            return cannot("The response device cannot be positioned for a new attempt.");
+        attempt.offset = size;
+        request.setAttribute(QRestAttributes::ResumeOffsetAttribute, qlonglong(size));
+        return std::nullopt;
+    }
+
+    if (!device->isOpen()) {
+        QIODevice::OpenMode mode = state->deviceStartMode & ~QIODevice::Truncate;
+        if (qobject_cast<QFileDevice *>(device) && !(mode & (QIODevice::ReadOnly | QIODevice::Append)))
+            mode |= state->deviceStartPos == state->deviceStartSize ? QIODevice::Append : QIODevice::ReadOnly;
+        if (!device->open(mode))
+            return cannot("The response device cannot be opened again for a new attempt.");
+    }
+    if (device->isSequential()) {
+        if (state->deviceWritten)
+            return cannot("The response device cannot take back what an earlier attempt wrote.");
+        return std::nullopt;
+    }
+    if (device->size() > state->deviceStartSize && !truncate(device, state->deviceStartSize))
+        return cannot("The response device cannot take back what an earlier attempt wrote.");
+    if (!device->seek(state->deviceStartPos))
+        return cannot("The response device cannot be positioned for a new attempt.");
+    return std::nullopt;
+}
+
+QNetworkReply *QRestClientPrivate::send(QNetworkRequest &request, const QRestAttempt &attempt)
+{
+    QHttpMultiPart *multiPart = attempt.multiPart;
+    QIODevice *device = attempt.bodyDevice;
+    const QByteArray &bytes = attempt.bytes;
     QNetworkReply *reply = nullptr;
-    switch (method) {
+    switch (attempt.method) {
     case QRestRequest::HEAD:
         reply = manager->head(request);
         break;
     case QRestRequest::GET:
-        // 64 bits: a resumed download may hold more than 2 GiB.
-        offset = request.attribute(QRestAttributes::ResumeOffsetAttribute).toLongLong();
-        if (offset > 0)
-            request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+        if (attempt.offset > 0)
+            request.setRawHeader("Range", "bytes=" + QByteArray::number(attempt.offset) + '-');
         reply = manager->get(request);
         break;
     case QRestRequest::PUT:
@@ -405,64 +592,90 @@ QtPromise::QPromise<QNetworkReply *> QRestClient::intercept(QNetworkRequest &req
     // One handed in by other means is adopted by the reply that sends it.
     if (multiPart && !multiPart->parent() && !request.attribute(QRestAttributes::BodyOwnerAttribute).isValid())
         multiPart->setParent(reply);
+    return reply;
+}
 
-    if (log)
-        log->attach(reply, logTimer);
-
-    if (QObject *context = objectOf<QObject>(request.attribute(QRestAttributes::ContextAttribute)))
-        connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+void QRestClientPrivate::watch(QNetworkReply *reply, const QNetworkRequest &request, const QRestAttempt &attempt)
+{
+    if (attempt.context)
+        QObject::connect(attempt.context, &QObject::destroyed, reply, &QNetworkReply::abort);
 
     QTimer *timer = nullptr;
     const int timeout = request.attribute(QRestAttributes::TimeoutAttribute).toInt();
     if (timeout > 0) {
         timer = new QTimer(reply);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, reply, [reply] {
+        QObject::connect(timer, &QTimer::timeout, reply, [reply] {
             if (reply->isRunning())
                 failReply(reply, QNetworkReply::ProxyTimeoutError, QStringLiteral("The request is timeout."));
         });
         timer->start(timeout);
     }
 
-    if (QRestStatHelper *stat = objectOf<QRestStatHelper>(request.attribute(QRestAttributes::StatHelperAttribute))) {
+    if (QRestStatHelper *stat = attempt.statHelper) {
         if (stat->restartTimeout)
             stat->timer = timer;
         const QPointer<QTimer> own(timer);
-        connect(reply, &QNetworkReply::uploadProgress, stat, [stat, own](qint64 sent, qint64 total) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, stat, [stat, own](qint64 sent, qint64 total) {
             stat->uploadSent = sent;
             stat->uploadTotal = total;
             restartTimer(stat, own);
             Q_EMIT stat->changed();
         });
-        connect(reply, &QNetworkReply::downloadProgress, stat, [stat, own](qint64 received, qint64 total) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, stat, [stat, own](qint64 received, qint64 total) {
             stat->downloadReceived = received;
             stat->downloadTotal = total;
             restartTimer(stat, own);
             Q_EMIT stat->changed();
         });
     }
+}
 
-    if (QIODevice *target = objectOf<QIODevice>(request.attribute(AttributeResponseBody))) {
-        if (target->isOpen() || target->open(QIODevice::WriteOnly)) {
-            connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, offset});
-            connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });
-        } else {
-            failReply(reply, QNetworkReply::UnknownContentError,
-                      deviceError(target, "The response device cannot be opened for writing."));
-        }
+void QRestClientPrivate::attachResponseDevice(QNetworkReply *reply, const QRestAttempt &attempt,
+                                              const std::shared_ptr<QRestCallState> &state)
+{
+    QIODevice *target = attempt.responseDevice;
+    if (!target)
+        return;
+    if (!target->isOpen() && !target->open(QIODevice::WriteOnly)) {
+        failReply(reply, QNetworkReply::UnknownContentError,
+                  deviceError(target, "The response device cannot be opened for writing."));
+        return;
     }
+    if (state && !state->deviceStarted) {
+        state->deviceStarted = true;
+        state->resumed = attempt.offset > 0;
+        state->deviceStartPos = target->pos();
+        state->deviceStartSize = target->size();
+        state->deviceStartMode = target->openMode();
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, target, BodyWriter{reply, target, attempt.offset, state});
+    QObject::connect(reply, &QNetworkReply::finished, target, [target] { target->close(); });
+    // Destroyed while the reply runs: the body has nowhere to go. The device is half gone and
+    // still connected, so it is cut off before the reply finishes.
+    QObject::connect(target, &QObject::destroyed, reply, [reply](QObject *device) {
+        QObject::disconnect(reply, nullptr, device, nullptr);
+        if (reply->isRunning()) {
+            failReply(reply, QNetworkReply::UnknownContentError,
+                      QStringLiteral("The response device of the request was destroyed."));
+        }
+    });
+}
 
+QtPromise::QPromise<QNetworkReply *> QRestClientPrivate::replyPromise(QNetworkReply *reply)
+{
+    QRestClient *client = q;
     return QtPromise::QPromise<QNetworkReply *>(
-        [this, reply](const QtPromise::QPromiseResolve<QNetworkReply *> &resolve,
-                      const QtPromise::QPromiseReject<QNetworkReply *> &) {
-            const auto finish = [this, reply, resolve]() {
+        [client, reply](const QtPromise::QPromiseResolve<QNetworkReply *> &resolve,
+                        const QtPromise::QPromiseReject<QNetworkReply *> &) {
+            const auto finish = [client, reply, resolve]() {
                 if (reply->error() != QNetworkReply::NoError)
-                    Q_EMIT onErrorReply(reply);
+                    Q_EMIT client->onErrorReply(reply);
                 resolve(reply);
             };
             if (reply->isFinished())
                 finish();
             else
-                connect(reply, &QNetworkReply::finished, this, finish, Qt::QueuedConnection);
+                QObject::connect(reply, &QNetworkReply::finished, client, finish, Qt::QueuedConnection);
         });
 }

@@ -35,6 +35,17 @@ class QRestRequest;
 
     Base headers are keyed by the name's address, not its text: pass string literals or names
     that live as long as the client. The interceptor added last is reached first.
+
+    Threads: a client, its interceptors, its per-call chains, its requests and the objects they
+    name (context, progress record, response device) belong to the thread the client lives in;
+    use them there only. The replies come back to that thread, and every promise continuation
+    runs from the event loop of the thread that registered it, posted, never inside request().
+    Nothing is locked; only the trace-id counter is shared between threads.
+
+    Destroying the client leaves its running calls' promises pending. The objects a call names
+    may go while it runs or waits for a retry: a destroyed context ends the call with
+    OperationCanceledError (5), a destroyed response device with UnknownContentError (299) and
+    nothing written, a destroyed progress record just stops the progress.
 */
 class PALOMER_EXPORT QRestClient : public QRestInterceptor
 {
@@ -70,6 +81,10 @@ public:
         reply's error code and text, or with whatever an interceptor rejected with.
 
         Each call gets the next trace id of the process (the first is 1) and attempt 0.
+
+        A response device receives only the body of a reply that has not failed. Each attempt
+        of a retried call starts the device where the first attempt started; a resumed download
+        goes on from what the device holds by then.
     */
     QtPromise::QPromise<QByteArray> request(QRestRequest &request);
 

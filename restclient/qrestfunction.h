@@ -241,8 +241,8 @@ class QRestFunction
     QVariantList of the values for several, ignored for none; a value that does not convert
     rejects with std::invalid_argument.
 
-    Call invoke() on the declaration or on a copy of its own type: a FunctionBase sliced off
-    it has lost the argument names that its invoker reads.
+    A copy of the declaration as a plain QRestService::FunctionBase is invoked like the
+    declaration: the argument names live in the FunctionBase.
 */
 template <typename Result, typename... Args>
 class QRestFunction<Result(Args...)> : public QRestService::FunctionBase
@@ -274,9 +274,7 @@ public:
     template <typename... Names>
     QRestFunction(QRestService *service, QRestRequest::Method method, const char *path, const char *name,
                   Names... argumentNames)
-        : FunctionBase(service, method, path, name, &invokeWithVariant),
-          m_name(name),
-          m_argumentNames{{argumentNames...}}
+        : FunctionBase(service, method, path, name, &invokeWithVariant, QList<const char *>{argumentNames...})
     {
         static_assert(sizeof...(Names) == nameCount,
                       "give one name for each path, query and header argument, in order");
@@ -289,7 +287,7 @@ public:
     QtPromise::QPromise<Result> operator()(const ValueOf<Args> &...values) const
     {
         QRestClient *client = service()->client();
-        QtPromise::QPromise<QByteArray> reply = send(client, std::index_sequence_for<Args...>(), values...);
+        QtPromise::QPromise<QByteArray> reply = send(*this, client, std::index_sequence_for<Args...>(), values...);
         if constexpr (std::is_void_v<Result>) {
             return reply.then([](const QByteArray &) {});
         } else if constexpr (std::is_same_v<Result, QByteArray>) {
@@ -304,52 +302,53 @@ public:
     }
 
     //! As FunctionBase::invoke(): the call with the values that \a arg holds, the result as a QVariant.
-    QtPromise::QPromise<QVariant> invoke(const QVariant &arg) const
+    QtPromise::QPromise<QVariant> invoke(const QVariant &arg) const { return invokeWithVariant(*this, arg); }
+
+private:
+    // The invoker needs nothing beyond the FunctionBase it is given: a copy sliced off the
+    // declaration is called like the declaration.
+    static QtPromise::QPromise<QVariant> invokeWithVariant(const FunctionBase &function, QVariant arg)
     {
         try {
             std::tuple<std::decay_t<ValueOf<Args>>...> values;
-            unpack(arg, values, std::index_sequence_for<Args...>());
-            return std::apply([this](const auto &...value) { return callWithVariantResult(value...); }, values);
+            unpack(function, arg, values, std::index_sequence_for<Args...>());
+            return std::apply(
+                [&function](const auto &...value) { return callWithVariantResult(function, value...); }, values);
         } catch (...) {
             return QtPromise::QPromise<QVariant>::reject(std::current_exception());
         }
     }
 
-private:
-    static QtPromise::QPromise<QVariant> invokeWithVariant(const FunctionBase &function, QVariant arg)
-    {
-        return static_cast<const QRestFunction &>(function).invoke(arg);
-    }
-
     template <std::size_t I>
-    const char *argumentName() const
+    static const char *argumentName(const FunctionBase &function)
     {
         if constexpr (PalomerPrivate::ArgumentKind<std::tuple_element_t<I, std::tuple<Args...>>>::named)
-            return m_argumentNames[nameIndex[I]];
+            return function.argumentNames().value(qsizetype(nameIndex[I]));
         else
             return nullptr;
     }
 
     // The argument objects live on this frame: request() builds the network request before it returns.
     template <std::size_t... I>
-    QtPromise::QPromise<QByteArray> send(QRestClient *client, std::index_sequence<I...>,
-                                         const ValueOf<Args> &...values) const
+    static QtPromise::QPromise<QByteArray> send(const FunctionBase &function, QRestClient *client,
+                                                std::index_sequence<I...>, const ValueOf<Args> &...values)
     {
         try {
-            QRestRequest request(method(), path());
-            std::tuple<Args...> arguments{PalomerPrivate::ArgumentKind<Args>::make(argumentName<I>(), values)...};
+            QRestRequest request(function.method(), function.path());
+            std::tuple<Args...> arguments{PalomerPrivate::ArgumentKind<Args>::make(argumentName<I>(function), values)...};
             (request.addArgument(static_cast<QRestArg *>(&std::get<I>(arguments))), ...);
-            prepare(request);
+            FunctionBase::prepare(function, request);
             return client->request(request);
         } catch (...) {
             return QtPromise::QPromise<QByteArray>::reject(std::current_exception());
         }
     }
 
-    QtPromise::QPromise<QVariant> callWithVariantResult(const ValueOf<Args> &...values) const
+    static QtPromise::QPromise<QVariant> callWithVariantResult(const FunctionBase &function,
+                                                               const ValueOf<Args> &...values)
     {
-        QRestClient *client = service()->client();
-        QtPromise::QPromise<QByteArray> reply = send(client, std::index_sequence_for<Args...>(), values...);
+        QRestClient *client = function.service()->client();
+        QtPromise::QPromise<QByteArray> reply = send(function, client, std::index_sequence_for<Args...>(), values...);
         if constexpr (std::is_void_v<Result>) {
             return reply.then([](const QByteArray &) { return QVariant(); });
         } else if constexpr (std::is_same_v<Result, QByteArray>) {
@@ -364,29 +363,28 @@ private:
     }
 
     template <typename Tuple, std::size_t... I>
-    void unpack(const QVariant &arg, Tuple &values, std::index_sequence<I...>) const
+    static void unpack(const FunctionBase &function, const QVariant &arg, Tuple &values, std::index_sequence<I...>)
     {
+        const char *name = function.name();
         if constexpr (sizeof...(Args) == 1) {
             if (!PalomerPrivate::fromVariant(arg, std::get<0>(values)))
-                PalomerPrivate::throwArgumentError(m_name, 0, arg);
+                PalomerPrivate::throwArgumentError(name, 0, arg);
         } else if constexpr (sizeof...(Args) > 1) {
             if (arg.metaType() != QMetaType::fromType<QVariantList>())
-                PalomerPrivate::throwArgumentCountError(m_name, sizeof...(Args), arg);
+                PalomerPrivate::throwArgumentCountError(name, sizeof...(Args), arg);
             const QVariantList list = arg.toList();
             if (std::size_t(list.size()) != sizeof...(Args))
-                PalomerPrivate::throwArgumentCountError(m_name, sizeof...(Args), arg);
+                PalomerPrivate::throwArgumentCountError(name, sizeof...(Args), arg);
             ((PalomerPrivate::fromVariant(list.at(qsizetype(I)), std::get<I>(values))
                       ? void()
-                      : PalomerPrivate::throwArgumentError(m_name, I, list.at(qsizetype(I)))),
+                      : PalomerPrivate::throwArgumentError(name, I, list.at(qsizetype(I)))),
              ...);
         } else {
+            Q_UNUSED(name);
             Q_UNUSED(arg);
             Q_UNUSED(values);
         }
     }
-
-    const char *m_name;
-    std::array<const char *, nameCount> m_argumentNames;
 };
 
 #endif // QRESTFUNCTION_H

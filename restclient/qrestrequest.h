@@ -64,7 +64,9 @@ inline constexpr bool areArguments =
 class PALOMER_EXPORT QRestRequest
 {
 public:
-    enum Method {
+    // A fixed underlying type, so that a value outside the enumerators is a valid Method that
+    // the client refuses, not undefined behaviour on the way there.
+    enum Method : int {
         HEAD = 0,
         GET = 1,
         PUT = 2,

@@ -50,10 +50,18 @@ QRestService::FunctionBase::FunctionBase(QRestService *service, QRestRequest::Me
 
 QRestService::FunctionBase::FunctionBase(QRestService *service, QRestRequest::Method method, const char *path,
                                          const char *name, Invoker invoker)
+    : FunctionBase(service, method, path, name, invoker, {})
+{
+}
+
+QRestService::FunctionBase::FunctionBase(QRestService *service, QRestRequest::Method method, const char *path,
+                                         const char *name, Invoker invoker, QList<const char *> argumentNames)
     : m_service(service),
       m_method(method),
       m_path(path),
-      m_invoker(invoker)
+      m_invoker(invoker),
+      m_name(name),
+      m_argumentNames(std::move(argumentNames))
 {
     if (service && name)
         service->m_functions.insert(QByteArray(name), this);
@@ -66,6 +74,8 @@ QRestService::FunctionBase::FunctionBase(FunctionBase &&other) noexcept
       m_method(other.m_method),
       m_path(other.m_path),
       m_invoker(other.m_invoker),
+      m_name(other.m_name),
+      m_argumentNames(other.m_argumentNames),
       m_headers(std::exchange(other.m_headers, {})),
       m_attributes(std::exchange(other.m_attributes, {}))
 {
@@ -79,6 +89,8 @@ QRestService::FunctionBase &QRestService::FunctionBase::operator=(FunctionBase &
     m_method = other.m_method;
     m_path = other.m_path;
     m_invoker = other.m_invoker;
+    m_name = other.m_name;
+    m_argumentNames = other.m_argumentNames;
     m_headers = std::exchange(other.m_headers, {});
     m_attributes = std::exchange(other.m_attributes, {});
     return *this;

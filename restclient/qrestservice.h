@@ -10,6 +10,7 @@
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qhash.h>
+#include <QtCore/qlist.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qobject.h>
 #include <QtCore/qvariant.h>
@@ -70,6 +71,10 @@ public:
         QRestService *service() const { return m_service; }
         QRestRequest::Method method() const { return m_method; }
         const char *path() const { return m_path; }
+        //! The name it was registered under (null: none), as the pointer given.
+        const char *name() const { return m_name; }
+        //! The names of its path, query and header arguments, in order, as the pointers given.
+        const QList<const char *> &argumentNames() const { return m_argumentNames; }
         const QHash<const char *, QByteArray> &headers() const { return m_headers; }
         const QHash<QRestRequest::Attribute, QVariant> &attributes() const { return m_attributes; }
 
@@ -80,14 +85,22 @@ public:
         FunctionBase(QRestService *service, QRestRequest::Method method, const char *path, const char *name,
                      Invoker invoker);
 
+        //! As above, with the argument names that the invoker reads from the function it is given.
+        FunctionBase(QRestService *service, QRestRequest::Method method, const char *path, const char *name,
+                     Invoker invoker, QList<const char *> argumentNames);
+
         //! The function's headers and settings replace the request's under the same keys.
         void prepare(QRestRequest &request) const;
+        //! prepare() of \a function, for an invoker, which holds only the FunctionBase.
+        static void prepare(const FunctionBase &function, QRestRequest &request) { function.prepare(request); }
 
     private:
         QRestService *m_service;
         QRestRequest::Method m_method;
         const char *m_path;
         Invoker m_invoker;
+        const char *m_name = nullptr;
+        QList<const char *> m_argumentNames;
         mutable QHash<const char *, QByteArray> m_headers;
         mutable QHash<QRestRequest::Attribute, QVariant> m_attributes;
     };

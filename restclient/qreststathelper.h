@@ -23,17 +23,14 @@
     });
     \endcode
 
+    The counters are plain fields, not properties: read them when changed() fires.
+
     The record may be attached to one request after another: \c timer is the time-out of the
     request it was last attached to, and only that request's progress restarts it.
 */
 class PALOMER_EXPORT QRestStatHelper : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 downloadReceived MEMBER downloadReceived)
-    Q_PROPERTY(qint64 downloadTotal MEMBER downloadTotal)
-    Q_PROPERTY(qint64 uploadSent MEMBER uploadSent)
-    Q_PROPERTY(qint64 uploadTotal MEMBER uploadTotal)
-    Q_PROPERTY(bool restartTimeout MEMBER restartTimeout)
 
 public:
     explicit QRestStatHelper(QObject *parent = nullptr);

@@ -10,14 +10,17 @@
 namespace {
 
 // "restful" plus the decoded URL path, normalised; empty when that leaves the folder restful.
+// A trailing slash stays: "/items/" names a folder, never the file "restful/items".
 QString mockFileName(const QUrl &url)
 {
     const QString path = url.path(QUrl::FullyDecoded);
     if (path.contains(QChar(0)))
         return QString();
-    const QString name = QDir::cleanPath(QLatin1String("restful") + path);
+    QString name = QDir::cleanPath(QLatin1String("restful") + path);
     if (name != QLatin1String("restful") && !name.startsWith(QLatin1String("restful/")))
         return QString();
+    if (path.endsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('/')))
+        name += QLatin1Char('/');
     return name;
 }
 

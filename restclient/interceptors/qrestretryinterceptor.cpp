@@ -3,6 +3,7 @@
 
 #include "qrestretryinterceptor.h"
 
+#include <qrestclient.h>
 #include <qrestrequest_p.h>
 
 #include <QtCore/qiodevice.h>
@@ -66,20 +67,26 @@ void QRestRetryInterceptor::setInterval(int interval)
 QtPromise::QPromise<QNetworkReply *> QRestRetryInterceptor::intercept(QNetworkRequest &request)
 {
     const QVariant times = request.attribute(QRestAttributes::RetryTimesAttribute);
-    return process(request, times.isValid() ? times.toInt() : m_times, 0, bodyStart(request));
+    const qint64 start = bodyStart(request);
+    // The caller may destroy the body device while a retry waits.
+    const QPointer<QIODevice> body = start >= 0 ? request.attribute(AttributeBody).value<QIODevice *>() : nullptr;
+    return process(request, times.isValid() ? times.toInt() : m_times, 0, BodyRewind{start, body});
 }
 
 QtPromise::QPromise<QNetworkReply *> QRestRetryInterceptor::process(QNetworkRequest &request, int times, int attempt,
-                                                                    qint64 bodyStart)
+                                                                    const BodyRewind &body)
 {
-    // The continuations run from the event loop, possibly after this interceptor died with its
-    // client; the client's replies die with it too, so a reply is not touched once self is gone.
+    // The continuations run from the event loop, possibly after this interceptor was removed
+    // and deleted, or died with its client, and the client's replies with it. A reply is only
+    // touched while it is known to live: while the client that owned this interceptor lives,
+    // or while a guard says so. Then, without the interceptor, the call ends with that reply.
     const QPointer<QRestRetryInterceptor> self(this);
-    return processNext(request).then([self, times, attempt, bodyStart](QNetworkReply *reply) {
+    const QPointer<QRestClient> owner(qobject_cast<QRestClient *>(parent()));
+    return processNext(request).then([self, owner, times, attempt, body](QNetworkReply *reply) {
         if (!self)
-            return pending();
+            return owner ? QtPromise::QPromise<QNetworkReply *>::resolve(reply) : pending();
         const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::NoError || attempt == times || bodyStart == SendOnce
+        if (error == QNetworkReply::NoError || attempt == times || body.start == SendOnce
             || !self->recoverable(reply, error))
             return QtPromise::QPromise<QNetworkReply *>::resolve(reply);
 
@@ -87,21 +94,18 @@ QtPromise::QPromise<QNetworkReply *> QRestRetryInterceptor::process(QNetworkRequ
         const QPointer<QNetworkReply> guard(reply);
         return QtPromise::QPromise<int>::resolve(0)
                 .delay(interval.isValid() ? interval.toInt() : self->m_interval)
-                .then([self, guard, times, attempt, bodyStart]() {
+                .then([self, guard, times, attempt, body]() {
+                    // The reply died with its client: so did the request, which stays pending.
                     if (!guard)
                         return pending();
-                    if (!self) {
-                        // Nobody sends it again, so nobody else will release it.
-                        guard->deleteLater();
-                        return pending();
-                    }
+                    // Nobody sends it again: the call ends with the last attempt.
+                    if (!self)
+                        return QtPromise::QPromise<QNetworkReply *>::resolve(guard.data());
                     QNetworkRequest copy = guard->request();
                     guard->deleteLater();
-                    if (bodyStart >= 0) {
-                        if (QIODevice *device = copy.attribute(AttributeBody).value<QIODevice *>())
-                            device->seek(bodyStart);
-                    }
-                    return self->process(copy, times, attempt + 1, bodyStart);
+                    if (body.start >= 0 && body.device)
+                        body.device->seek(body.start);
+                    return self->process(copy, times, attempt + 1, body);
                 });
     });
 }

@@ -6,6 +6,9 @@
 
 #include <qrestinterceptor.h>
 
+#include <QtCore/qiodevice.h>
+#include <QtCore/qpointer.h>
+
 /*!
     Sends a request again after a recoverable failure: network-layer errors (connection refused
     or reset, Qt's own time-out, TLS), protocol errors and HTTP 5xx other than 503. Aborts (5),
@@ -29,9 +32,10 @@
     started reading. A body that cannot be read twice, a multipart body or a sequential device
     (a socket, a process), is sent once: its request is not retried.
 
-    When the interceptor is destroyed (with its client, as a rule) while a request waits for its
-    next attempt or for an attempt's reply, that request is not sent again and its promise stays
-    pending, as the client's other requests do when it goes away; no reply is touched afterwards.
+    When the interceptor is destroyed while a request waits for its next attempt or for an
+    attempt's reply, that request is not sent again: removed and deleted on its own, it lets the
+    call end with the last attempt's reply; destroyed with its client, the request's promise stays
+    pending, as the client's other requests do when it goes away. A negative interval waits 0 ms.
 */
 class PALOMER_EXPORT QRestRetryInterceptor : public QRestInterceptor
 {
@@ -52,10 +56,15 @@ public:
 
 private:
     QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override;
-    // bodyStart: where a device body starts, NoRewind for a body that needs no rewinding, or
+    // body.start: where a device body starts, NoRewind for a body that needs no rewinding, or
     // SendOnce for one that cannot be sent again (a multipart body, a sequential device).
+    struct BodyRewind
+    {
+        qint64 start;
+        QPointer<QIODevice> device;
+    };
     QtPromise::QPromise<QNetworkReply *> process(QNetworkRequest &request, int times, int attempt,
-                                                 qint64 bodyStart);
+                                                 const BodyRewind &body);
     bool recoverable(QNetworkReply *reply, QNetworkReply::NetworkError error);
 
     int m_times = 3;

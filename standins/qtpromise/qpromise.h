@@ -144,9 +144,10 @@ public:
     }
 
     // Fulfilled with the same value msec later, without blocking the thread's event loop; a
-    // rejection passes through at once.
+    // rejection passes through at once. A negative wait counts as 0: QTimer would never fire.
     QPromise<T> delay(int msec) const
     {
+        msec = qMax(0, msec);
         if constexpr (std::is_void_v<T>) {
             return then([msec]() {
                 return QPromise<void>([msec](const QPromiseResolve<void> &resolve) {
@@ -164,10 +165,12 @@ public:
 
     QPromise<T> delay(std::chrono::milliseconds msec) const { return delay(int(msec.count())); }
 
-    // Rejected with error if this promise has not settled msec from now.
+    // Rejected with error if this promise has not settled msec from now; a negative wait
+    // counts as 0.
     template<typename E = QPromiseTimeoutException>
     QPromise<T> timeout(int msec, E &&error = E()) const
     {
+        msec = qMax(0, msec);
         using namespace QtPromisePrivate;
         auto target = std::make_shared<PromiseData<T>>();
         follow<T>(m_d, target);

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void tapPassesValue();
     void voidPromises();
     void timeout();
+    void negativeWaitsCountAsZero_data();
+    void negativeWaitsCountAsZero();
     void all_data();
     void all();
     void freesUnsettledPromise_data();
@@ -635,6 +638,41 @@ void tst_QPromise::timeout()
     bool ownError = false;
     never.promise.timeout(10, OtherError()).fail([&ownError](const OtherError &) { ownError = true; return 0; }).wait();
     QVERIFY(ownError);
+}
+
+void tst_QPromise::negativeWaitsCountAsZero_data()
+{
+    QTest::addColumn<bool>("isDelay");
+    QTest::addColumn<int>("msec");
+
+    QTest::newRow("delay(-1)") << true << -1;
+    QTest::newRow("delay(INT_MIN)") << true << std::numeric_limits<int>::min();
+    QTest::newRow("timeout(-1)") << false << -1;
+    QTest::newRow("timeout(INT_MIN)") << false << std::numeric_limits<int>::min();
+}
+
+void tst_QPromise::negativeWaitsCountAsZero()
+{
+    QFETCH(bool, isDelay);
+    QFETCH(int, msec);
+
+    Deferred<int> never;
+    const Promise<int> waited = isDelay ? Promise<int>::resolve(5).delay(msec) : never.promise.timeout(msec);
+    QVERIFY(waited.isPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!waited.isPending(), 2000);
+    if (isDelay) {
+        int value = 0;
+        waited.then([&value](int v) { value = v; }).wait();
+        QCOMPARE(value, 5);
+    } else {
+        QVERIFY(waited.isRejected());
+        bool timedOut = false;
+        waited.fail([&timedOut](const QtPromise::QPromiseTimeoutException &) {
+            timedOut = true;
+            return 0;
+        }).wait();
+        QVERIFY(timedOut);
+    }
 }
 
 void tst_QPromise::all_data()
