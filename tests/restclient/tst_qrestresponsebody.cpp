@@ -182,7 +182,9 @@ void tst_QRestResponseBody::resumeAnsweredWithError()
     const Outcome outcome = settle(client.request(request));
     QVERIFY(outcome.settled);
     QVERIFY(!outcome.fulfilled);
-    QVERIFY(outcome.code > 0);
+    // Qt's failure for the 416, not the device's.
+    QCOMPARE(outcome.code, int(QNetworkReply::UnknownContentError));
+    QVERIFY2(outcome.message.endsWith("server replied: Status"), outcome.message.constData());
     QVERIFY(!part.file()->isOpen());
     QCOMPARE(part.contents(), QByteArray("12345"));
 }
