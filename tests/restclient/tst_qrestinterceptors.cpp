@@ -408,14 +408,9 @@ void tst_QRestInterceptors::mockThroughRequest()
     QBuffer device;
     QRestRequest request(QRestRequest::GET, "/users/{id}", QRestPath<int>("id", 7));
     request.setResponseBody(&device, false);
-    QByteArray body;
-    bool settled = false;
-    client.request(request).then([&](const QByteArray &bytes) {
-        body = bytes;
-        settled = true;
-    });
-    QTRY_VERIFY(settled);
-    QCOMPARE(body, QByteArray("{\"id\":7}"));
+    const Outcome outcome = settle(client.request(request));
+    QVERIFY2(outcome.fulfilled, outcome.what.constData());
+    QCOMPARE(outcome.body, QByteArray("{\"id\":7}"));
     QVERIFY(device.data().isEmpty());
     QCOMPARE(server.count("/users/7"), 0);
 }

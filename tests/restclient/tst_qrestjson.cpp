@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
+#include <korvexfailure.h>
 #include <qjsonwrapperconverter.h>
 #include <qrestjson.h>
 
@@ -10,7 +11,6 @@
 #include <QtCore/qjsonobject.h>
 #include <QtTest>
 
-#include <functional>
 
 class Item
 {
@@ -54,15 +54,8 @@ Q_DECLARE_METATYPE(WrappedPointer *)
 
 namespace {
 
-QByteArray messageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return QByteArray();
-}
+using KorvexTest::failureOf;
+using KorvexTest::messageOf;
 
 const QByteArray envelopeText = R"({"code":2,"data":{"name":"pear","count":3}})";
 
@@ -258,7 +251,7 @@ void tst_QRestJson::flags()
 void tst_QRestJson::validateBase64()
 {
     QRestJson json;
-    QVERIFY(!messageOf([&] { json.fromJson<QByteArray>(R"("ab=c")"); }).isEmpty());
+    QVERIFY(failureOf([&] { json.fromJson<QByteArray>(R"("ab=c")"); }).thrown);
     json.setValidateBase64(false);
     QVERIFY(!json.serializer()->validateBase64());
     QCOMPARE(json.fromJson<QByteArray>(R"("ab=c")"), QByteArray::fromBase64("ab=c"));

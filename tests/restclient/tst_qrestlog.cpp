@@ -3,6 +3,7 @@
 
 #include "httpbinserver_p.h"
 #include "methodsetter_p.h"
+#include "outcome_p.h"
 
 #include <qrestarguments.h>
 #include <qrestclient.h>
@@ -48,11 +49,6 @@ public:
 
     int times;
 };
-
-bool settle(const QtPromise::QPromise<QByteArray> &promise)
-{
-    return QTest::qWaitFor([&] { return !promise.isPending(); }, 15000);
-}
 
 const QString finishedPattern = QStringLiteral(
     "restclient\\.lifecycle event=finished trace_id=(\\d+) attempt=(\\d+) status=(\\d*) x-request-id=(\\S+) "
@@ -111,7 +107,7 @@ void tst_QRestLog::successLines()
     client.addInterceptor(QRestLogInterceptor::create(log.sink()));
     QRestRequest request(QRestRequest::GET, httpbin.url(path).toEncoded().constData());
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isFulfilled());
 
     QCOMPARE(log.lines.size(), 2);
@@ -165,7 +161,7 @@ void tst_QRestLog::logUrl()
     if (pathArgument)
         request.addArgument(QRestPath<int>("id", 7));
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isFulfilled());
     QVERIFY(!log.lines.isEmpty());
     QVERIFY2(log.lines.first().endsWith(QStringLiteral(" url=") + QString::fromLatin1(origin) + logged),
@@ -181,7 +177,7 @@ void tst_QRestLog::connectionError()
     client.addInterceptor(QRestLogInterceptor::create(log.sink()));
     QRestRequest request(QRestRequest::GET, "http://127.0.0.1:1/nothing");
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isRejected());
     QCOMPARE(log.lines.size(), 2);
     const QRegularExpressionMatch end = finished(log.lines.at(1));
@@ -200,7 +196,7 @@ void tst_QRestLog::timeoutError()
     QRestRequest request(QRestRequest::GET, httpbin.url("/delay/3").toEncoded().constData());
     request.setAttribute(QRestRequest::Timeout, 200);
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isRejected());
     QCOMPARE(log.lines.size(), 2);
     const QRegularExpressionMatch end = finished(log.lines.at(1));
@@ -225,7 +221,7 @@ void tst_QRestLog::unknownMethod()
     client.addInterceptor(new MethodSetter(method));
     QRestRequest request(QRestRequest::GET, httpbin.url("/anything").toEncoded().constData());
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isRejected());
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines.first().contains(QLatin1String(" attempt=1 method=UNKNOWN url=")), qPrintable(log.lines.first()));
@@ -239,7 +235,7 @@ void tst_QRestLog::retriedTwice()
     client.addInterceptor(new Resender(2));
     QRestRequest request(QRestRequest::GET, httpbin.url("/status/500").toEncoded().constData());
     auto promise = client.request(request);
-    QVERIFY(settle(promise));
+    QVERIFY(settle(promise).settled);
     QVERIFY(promise.isRejected());
 
     QCOMPARE(log.lines.size(), 6);
@@ -274,7 +270,7 @@ void tst_QRestLog::withoutSink()
         attempt = reply->request().attribute(AttributeTraceAttempt);
     });
     QRestRequest request(QRestRequest::GET, httpbin.url("/status/404").toEncoded().constData());
-    QVERIFY(settle(client.request(request)));
+    QVERIFY(settle(client.request(request)).settled);
     QCOMPARE(marked.value<QRestLogInterceptor *>(), log);
     QCOMPARE(attempt, QVariant(1));
 }
@@ -287,7 +283,7 @@ void tst_QRestLog::nearestInterceptorWrites()
     client.addInterceptor(QRestLogInterceptor::create(inner.sink()));
     client.addInterceptor(QRestLogInterceptor::create(outer.sink()));
     QRestRequest request(QRestRequest::GET, httpbin.url("/get").toEncoded().constData());
-    QVERIFY(settle(client.request(request)));
+    QVERIFY(settle(client.request(request)).settled);
     QCOMPARE(inner.lines.size(), 2);
     QVERIFY(outer.lines.isEmpty());
 }

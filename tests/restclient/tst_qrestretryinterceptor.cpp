@@ -3,7 +3,9 @@
 
 #include "faultserver_p.h"
 #include "httpbinserver_p.h"
+#include "heldfile_p.h"
 #include "interceptortestutil_p.h"
+#include "limiteddevice_p.h"
 
 #include <qrestarguments.h>
 #include <qrestclient.h>
@@ -428,8 +430,6 @@ void tst_QRestRetryInterceptor::replacedRepliesAreDeleted()
 void tst_QRestRetryInterceptor::destroyedWhileWaiting()
 {
     auto *client = new QRestClient("");
-    auto *counter = new Counter;
-    client->addInterceptor(counter);
     auto *retry = new QRestRetryInterceptor;
     retry->setInterval(200);
     client->addInterceptor(retry);
@@ -437,14 +437,27 @@ void tst_QRestRetryInterceptor::destroyedWhileWaiting()
 
     QPointer<QNetworkReply> first;
     QObject::connect(client, &QRestClient::onErrorReply, this, [&first](QNetworkReply *reply) { first = reply; });
-    const auto outcome = watch(send(retry, chainRequest(FaultServer::refusedUrl("/x"))));
+    const auto outcome = watch(send(retry, chainRequest(server.url("/status/500/doomed"))));
     QTRY_VERIFY(!first.isNull()); // the first attempt failed
-    QTest::qWait(20);             // and the retry decided to wait
+    QVERIFY(runQueuedContinuations()); // and the retry decided to wait
     delete client;
     QVERIFY(guard.isNull());
     QVERIFY(first.isNull());
-    QTest::qWait(500);
+
+    // A retry of the same make that starts waiting now: once it has sent again, the wait of the
+    // request above is over as well.
+    QRestClient witness("");
+    auto *witnessRetry = new QRestRetryInterceptor;
+    witnessRetry->setInterval(200);
+    witnessRetry->setTimes(1);
+    witness.addInterceptor(witnessRetry);
+    const auto witnessed = watch(send(witnessRetry, chainRequest(server.url("/status/500/witness"))));
+    QTRY_VERIFY_WITH_TIMEOUT(witnessed->settled, 10000);
+    QCOMPARE(server.count("/status/500/witness"), 2);
+    QVERIFY(runQueuedContinuations());
     QVERIFY(!outcome->settled);
+    QCOMPARE(server.count("/status/500/doomed"), 1);
+    delete witnessed->reply;
 }
 
 void tst_QRestRetryInterceptor::destroyedWhileAnAttemptRuns()
@@ -455,8 +468,14 @@ void tst_QRestRetryInterceptor::destroyedWhileAnAttemptRuns()
     const int before = server.count("/delay/300");
     const auto outcome = watch(send(retry, chainRequest(server.url("/delay/300"))));
     QTRY_COMPARE(server.count("/delay/300"), before + 1);
+    QPointer<QNetworkReply> running = client->findChild<QNetworkReply *>();
+    QVERIFY(running);
     delete client;
-    QTest::qWait(600);
+    // The attempt's reply went with the client and its connection is closed: nothing is left
+    // to answer it or to send it again.
+    QVERIFY(running.isNull());
+    QTRY_COMPARE(server.openConnections(), 0);
+    QVERIFY(runQueuedContinuations());
     QVERIFY(!outcome->settled);
     QCOMPARE(server.count("/delay/300"), before + 1);
 }
@@ -476,7 +495,8 @@ void tst_QRestRetryInterceptor::destroyedBeforeTheDecision()
     const auto outcome = watch(send(retry, chainRequest(QUrl("http://127.0.0.1:9/x"))));
     delete retry;
     delete reply;
-    QTest::qWait(50);
+    // The decision was queued when the script answered, before this.
+    QVERIFY(runQueuedContinuations());
     QVERIFY(!outcome->settled);
     QCOMPARE(script.seen.size(), 1);
 }
@@ -502,32 +522,6 @@ void tst_QRestRetryInterceptor::timeoutOfTheClientIsFinal()
     QCOMPARE(counter->seen.size(), 1);
     outcome->reply->deleteLater();
 }
-
-namespace {
-
-// Takes at most limit bytes, then refuses, as a full disk would.
-class SmallDevice : public QIODevice
-{
-public:
-    explicit SmallDevice(qint64 limit) : limit(limit) { }
-    QByteArray data;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *bytes, qint64 size) override
-    {
-        const qint64 taken = qMin(size, limit - qint64(data.size()));
-        if (taken <= 0)
-            return -1;
-        data.append(bytes, taken);
-        return taken;
-    }
-
-private:
-    qint64 limit;
-};
-
-} // namespace
 
 // A server whose answer does not fit the response device ends in 299, which is not retried;
 // a whole resource sent for a resumed download goes into a file from its start.
@@ -567,36 +561,22 @@ void tst_QRestRetryInterceptor::responseDeviceFailuresAreFinal()
     const QByteArray whole = FaultServer::body(path.mid(path.lastIndexOf('/') + 1).toInt());
     QBuffer buffer;
     buffer.setData(whole.left(held));
-    QTemporaryFile file;
-    QVERIFY(file.open());
-    file.write(whole.left(held));
-    file.close();
-    SmallDevice small(1000);
+    HeldFile part(whole.left(held));
+    QVERIFY2(part.isValid(), qPrintable(part.errorString()));
+    LimitedDevice small(1000);
     QVERIFY(small.open(QIODevice::WriteOnly));
     QIODevice *target = device == "buffer" ? static_cast<QIODevice *>(&buffer)
-                      : device == "file"   ? static_cast<QIODevice *>(&file)
+                      : device == "file"   ? static_cast<QIODevice *>(part.file())
                                            : static_cast<QIODevice *>(&small);
 
     QRestRequest request(QRestRequest::GET, path.constData());
     request.setResponseBody(target, held > 0);
-    bool settled = false;
-    int code = -1;
-    client.request(request)
-            .then([&](const QByteArray &) {
-                settled = true;
-                code = 0;
-            })
-            .fail([&](const QRestException &failure) {
-                settled = true;
-                code = failure.code();
-            });
-    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
-    QCOMPARE(code, error);
+    const Outcome outcome = settle(client.request(request), 20000);
+    QVERIFY(outcome.settled);
+    QCOMPARE(outcome.fulfilled ? 0 : outcome.code, error);
     QCOMPARE(counter->seen.size(), 1);
-    if (device == "file") {
-        QVERIFY(file.open());
-        QCOMPARE(file.readAll(), whole);
-    }
+    if (device == "file")
+        QCOMPARE(part.contents(), whole);
 }
 
 // The README's client: a time-out and a retry interceptor, requests sent with request().
@@ -640,24 +620,12 @@ void tst_QRestRetryInterceptor::clientWithRetryAndTimeout()
         request.addArgument(QRestRetryTimes(retryTimes));
     if (timeout != -100)
         request.addArgument(QRestTimeout(timeout));
-    bool settled = false;
-    int failed = -1;
-    QByteArray body;
-    client.request(request)
-            .then([&](const QByteArray &bytes) {
-                settled = true;
-                failed = 0;
-                body = bytes;
-            })
-            .fail([&](const QRestException &error) {
-                settled = true;
-                failed = error.code();
-            });
-    QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
-    QCOMPARE(failed, code);
+    const Outcome outcome = settle(client.request(request), 20000);
+    QVERIFY(outcome.settled);
+    QCOMPARE(outcome.fulfilled ? 0 : outcome.code, code);
     QCOMPARE(counter->seen.size(), sends);
     if (code == 0)
-        QVERIFY(body.contains("\"url\""));
+        QVERIFY(outcome.body.contains("\"url\""));
 }
 
 QTEST_MAIN(tst_QRestRetryInterceptor)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "apiserver_p.h"
+#include "outcome_p.h"
 
 #include <qjsondeserializationexception.h>
 #include <qrestclient.h>
@@ -12,6 +13,7 @@
 #include <qresttimeoutinterceptor.h>
 
 #include <QtCore/qbuffer.h>
+#include <QtCore/qpointer.h>
 #include <QtCore/qprocess.h>
 #include <QtTest/qtest.h>
 
@@ -91,62 +93,6 @@ public:
     }
     using FunctionBase::prepare;
 };
-
-struct Settled
-{
-    bool fulfilled = false;
-    QVariant value;
-    QByteArray errorType;
-    QByteArray error;
-    int code = -1;
-};
-
-template <typename T>
-Settled settle(const QtPromise::QPromise<T> &promise)
-{
-    auto settled = std::make_shared<Settled>();
-    QtPromise::QPromise<void> done = [&] {
-        if constexpr (std::is_void_v<T>) {
-            return promise.then([settled] { settled->fulfilled = true; });
-        } else {
-            return promise.then([settled](const T &value) {
-                settled->fulfilled = true;
-                if constexpr (std::is_same_v<T, QVariant>)
-                    settled->value = value;
-                else
-                    settled->value = QVariant::fromValue(value);
-            });
-        }
-    }();
-    done.fail([settled](const QRestException &e) {
-            settled->errorType = "QRestException";
-            settled->code = e.code();
-            settled->error = e.what();
-        })
-        .fail([settled](const QJsonDeserializationException &e) {
-            settled->errorType = "QJsonDeserializationException";
-            settled->error = e.what();
-        })
-        .fail([settled](const QJsonSerializationException &e) {
-            settled->errorType = "QJsonSerializationException";
-            settled->error = e.what();
-        })
-        .fail([settled](const std::invalid_argument &e) {
-            settled->errorType = "std::invalid_argument";
-            settled->error = e.what();
-        })
-        .fail([settled](const std::runtime_error &e) {
-            settled->errorType = "std::runtime_error";
-            settled->error = e.what();
-        })
-        .fail([settled](const std::exception &e) {
-            settled->errorType = "std::exception";
-            settled->error = e.what();
-        })
-        .timeout(10000)
-        .wait();
-    return *settled;
-}
 
 User user(int id, const QString &name)
 {
@@ -238,8 +184,8 @@ void tst_QRestService::callOrder()
 
     for (int call = 0; call < 3; ++call) {
         log.clear();
-        const Settled settled = settle(api.getUser(call));
-        QVERIFY2(settled.fulfilled, settled.error.constData());
+        const Outcome settled = settle(api.getUser(call));
+        QVERIFY2(settled.fulfilled, settled.what.constData());
         QCOMPARE(log, QList<QByteArray>({"y", "x", "b", "a"}));
     }
     // Another function has no per-function interceptors.
@@ -262,10 +208,10 @@ void tst_QRestService::functionNotFound()
     QFETCH(QByteArray, name);
     ApiServer server;
     UserApi api(server.baseUrl());
-    const Settled settled = settle(api.invoke(name, 7));
+    const Outcome settled = settle(api.invoke(name, 7));
     QVERIFY(!settled.fulfilled);
     QCOMPARE(settled.errorType, QByteArray("std::runtime_error"));
-    QCOMPARE(settled.error, QByteArray("function not found"));
+    QCOMPARE(settled.what, QByteArray("function not found"));
     QVERIFY(server.received.isEmpty());
 }
 
@@ -275,8 +221,8 @@ void tst_QRestService::laterRegistrationWins()
     UserApi api(server.baseUrl());
     const QRestFunction<User()> first{&api, QRestRequest::GET, "/users/1", "same"};
     const QRestFunction<User()> second{&api, QRestRequest::GET, "/users/2", "same"};
-    const Settled settled = settle(api.invoke("same", {}));
-    QVERIFY2(settled.fulfilled, settled.error.constData());
+    const Outcome settled = settle(api.invoke("same", {}));
+    QVERIFY2(settled.fulfilled, settled.what.constData());
     QCOMPARE(settled.value.value<User>(), user(2, QStringLiteral("user2")));
     QCOMPARE(server.received.size(), 1);
     QCOMPARE(server.received.at(0).target, QByteArray("/users/2"));
@@ -334,9 +280,9 @@ void tst_QRestService::noTimeout()
         api.slow.setTimeout(0);
         QCOMPARE(api.slow.attributes().value(QRestRequest::Timeout), QVariant(0));
     }
-    const Settled settled = settle(api.slow());
+    const Outcome settled = settle(api.slow());
     if (setZero) {
-        QVERIFY2(settled.fulfilled, settled.error.constData());
+        QVERIFY2(settled.fulfilled, settled.what.constData());
         QCOMPARE(settled.value.value<User>(), user(0, QStringLiteral("slow")));
     } else {
         QVERIFY(!settled.fulfilled);
@@ -365,7 +311,7 @@ void tst_QRestService::retryCount()
     server.failures = failures;
     UserApi api(server.baseUrl());
     api.flaky.setRetry(times, times == 0 ? 500 : 10);
-    const Settled settled = settle(api.flaky());
+    const Outcome settled = settle(api.flaky());
     QCOMPARE(settled.fulfilled, fulfilled);
     if (!fulfilled) {
         QCOMPARE(settled.errorType, QByteArray("QRestException"));
@@ -412,7 +358,7 @@ void tst_QRestService::functionWithoutInvoker()
     UserApi api("http://127.0.0.1:1");
     PlainFunction unregistered(&api, "/x");
     PlainFunction registered(&api, "/x", "plain", nullptr);
-    for (const Settled &settled : {settle(unregistered.invoke(1)), settle(api.invoke("plain", 1))}) {
+    for (const Outcome &settled : {settle(unregistered.invoke(1)), settle(api.invoke("plain", 1))}) {
         QVERIFY(!settled.fulfilled);
         QCOMPARE(settled.errorType, QByteArray("std::runtime_error"));
     }
@@ -456,8 +402,8 @@ void tst_QRestService::typedRequests()
 
     ApiServer server;
     UserApi api(server.baseUrl());
-    const Settled settled = settle(api.invoke(function, arg));
-    QVERIFY2(settled.fulfilled, settled.error.constData());
+    const Outcome settled = settle(api.invoke(function, arg));
+    QVERIFY2(settled.fulfilled, settled.what.constData());
     QCOMPARE(server.received.size(), 1);
     const ApiServer::Request &sent = server.received.at(0);
     QCOMPARE(sent.method, method);
@@ -495,7 +441,7 @@ void tst_QRestService::typedResults()
     QVERIFY(removed);
 
     // By name the results come as QVariants of the same types.
-    Settled settled = settle(api.invoke("find", QVariantList{QStringLiteral("Cy"), QVariant()}));
+    Outcome settled = settle(api.invoke("find", QVariantList{QStringLiteral("Cy"), QVariant()}));
     QVERIFY(settled.fulfilled);
     QCOMPARE(settled.value.value<QList<User>>().value(1), user(2, QStringLiteral("Cy")));
     settled = settle(api.invoke("remove", 3));
@@ -546,7 +492,7 @@ void tst_QRestService::byNameArguments()
     QFETCH(QVariant, arg);
     ApiServer server;
     UserApi api(server.baseUrl());
-    const Settled settled = settle(api.invoke(function, arg));
+    const Outcome settled = settle(api.invoke(function, arg));
     QVERIFY(!settled.fulfilled);
     QCOMPARE(settled.errorType, QByteArray("std::invalid_argument"));
     QVERIFY(server.received.isEmpty());
@@ -572,7 +518,7 @@ void tst_QRestService::malformedReply()
     ApiServer server;
     server.router = [reply](const ApiServer::Request &) { return ApiServer::Response{200, reply}; };
     UserApi api(server.baseUrl());
-    const Settled settled = byName ? settle(api.invoke("getUser", 1)) : settle(api.getUser(1));
+    const Outcome settled = byName ? settle(api.invoke("getUser", 1)) : settle(api.getUser(1));
     QVERIFY(!settled.fulfilled);
     QCOMPARE(settled.errorType, QByteArray("QJsonDeserializationException"));
 }
@@ -584,8 +530,8 @@ void tst_QRestService::jsonFlags()
     UserApi api(server.baseUrl());
     QCOMPARE(settle(api.getUser(1)).errorType, QByteArray("QJsonDeserializationException"));
     api.setJsonFlags(QRestJson::AllowDefaultNull);
-    const Settled settled = settle(api.getUser(1));
-    QVERIFY2(settled.fulfilled, settled.error.constData());
+    const Outcome settled = settle(api.getUser(1));
+    QVERIFY2(settled.fulfilled, settled.what.constData());
     QCOMPARE(settled.value.value<User>(), user(0, QStringLiteral("n")));
 }
 
@@ -596,9 +542,14 @@ void tst_QRestService::serviceDestroyedDuringCall()
     auto *api = new UserApi(server.baseUrl());
     const QtPromise::QPromise<User> pending = api->slow();
     QTRY_COMPARE(server.received.size(), 1);
+    QPointer<QNetworkReply> reply = api->client()->findChild<QNetworkReply *>();
+    QVERIFY(reply);
     delete api;
-    // The reply dies with the client; the call neither settles nor touches what is gone.
-    QTest::qWait(200);
+    // The reply dies with the client and its connection closes; the call neither settles nor
+    // touches what is gone.
+    QVERIFY(reply.isNull());
+    QTRY_COMPARE(server.openConnections(), 0);
+    QVERIFY(runQueuedContinuations());
     QVERIFY(pending.isPending());
 }
 

@@ -4,8 +4,10 @@
 #ifndef KORVEXTESTSUPPORT_H
 #define KORVEXTESTSUPPORT_H
 
-// What the Korvex tests share: catching a serializer failure, and fixture types. Needs Korvex
+// What the Korvex tests share: catching a serializer failure (korvexfailure.h), and fixture types. Needs Korvex
 // and Qt Core only (no QtTest), so benchmarks and fuzz targets can use it too.
+
+#include "korvexfailure.h"
 
 #include <qjsonserializer.h>
 #include <qjsontypeconverter.h>
@@ -14,37 +16,7 @@
 #include <QtCore/qjsonvalue.h>
 #include <QtCore/qmetatype.h>
 
-#include <utility>
-
 namespace KorvexTest {
-
-using Trace = QJsonSerializerException::PropertyTrace;
-
-// What a call threw. A call that throws nothing gives thrown == false and the message
-// "no exception", so comparing it with an expected failure message fails visibly.
-struct Failure
-{
-    bool thrown = false;
-    QByteArray message = QByteArrayLiteral("no exception");
-    Trace trace;
-};
-
-template <typename Call>
-Failure failureOf(Call &&call)
-{
-    try {
-        std::forward<Call>(call)();
-    } catch (const QJsonSerializerException &e) {
-        return {true, e.message(), e.propertyTrace()};
-    }
-    return {};
-}
-
-template <typename Call>
-QByteArray messageOf(Call &&call)
-{
-    return failureOf(std::forward<Call>(call)).message;
-}
 
 // The serializer as converters see it (its helper operations are protected).
 inline const QJsonTypeConverter::SerializationHelper *helperOf(const QJsonSerializer &serializer)

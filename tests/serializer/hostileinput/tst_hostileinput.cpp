@@ -4,6 +4,7 @@
 // Input as a careless peer or an attacker would send it: reads that fail half-way, numbers
 // that do not fit, keys that only look like property names.
 
+#include <korvexfailure.h>
 #include <qjsonserializer.h>
 
 #include <QtCore/qjsonarray.h>
@@ -144,15 +145,7 @@ public:
 
 namespace {
 
-QByteArray messageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QJsonSerializerException &e) {
-        return e.message();
-    }
-    return "no exception";
-}
+using KorvexTest::messageOf;
 
 template <typename T>
 int typeOf()

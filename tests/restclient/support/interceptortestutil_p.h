@@ -11,16 +11,19 @@
 // A helper of the REST client tests, not part of any library.
 //
 
+#include "outcome_p.h"
+
+#include <qrestclient.h>
 #include <qrestinterceptor.h>
 #include <qrestrequest.h>
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qlist.h>
+#include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtNetwork/qnetworkreply.h>
 #include <QtNetwork/qnetworkrequest.h>
 
 #include <functional>
-#include <memory>
 
 // The request as QRestClient::request hands it to the chain: method, trace id and attempt 0.
 inline QNetworkRequest chainRequest(const QUrl &url, QRestRequest::Method method = QRestRequest::GET,
@@ -103,29 +106,10 @@ public:
     QList<QNetworkRequest> seen;
 };
 
-// What a chain's promise came to, filled in by watch() when it settles.
-struct Outcome
+// The network manager a client sends with.
+inline QNetworkAccessManager *managerOf(QRestClient &client)
 {
-    bool settled = false;
-    bool rejected = false;
-    QNetworkReply *reply = nullptr;
-    QByteArray what;
-};
-
-inline std::shared_ptr<Outcome> watch(const QtPromise::QPromise<QNetworkReply *> &promise)
-{
-    auto outcome = std::make_shared<Outcome>();
-    promise.then(
-            [outcome](QNetworkReply *reply) {
-                outcome->settled = true;
-                outcome->reply = reply;
-            },
-            [outcome](const std::exception &error) {
-                outcome->settled = true;
-                outcome->rejected = true;
-                outcome->what = error.what();
-            });
-    return outcome;
+    return client.findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 #endif // INTERCEPTORTESTUTIL_P_H
