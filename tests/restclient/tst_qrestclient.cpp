@@ -14,6 +14,7 @@
 #include <qrestloginterceptor.h>
 #include <qrestproxyinterceptor.h>
 #include <qrestrequest.h>
+#include <qreststathelper.h>
 
 #include <QtCore/qpointer.h>
 #include <QtNetwork/qnetworkaccessmanager.h>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void ownership();
     void callChainReused();
     void errorReplyBeforeRejection();
+    void statHelperMetaObject();
 
 private:
     FaultServer server;
@@ -486,6 +488,18 @@ void tst_QRestClient::errorReplyBeforeRejection()
     });
     QVERIFY(settle(promise).settled);
     QCOMPARE(events, (QList<QByteArray>{"signal 203", "rejected 203"}));
+}
+
+// One signal, changed(), and no properties of its own: the counters are plain fields.
+void tst_QRestClient::statHelperMetaObject()
+{
+    const QMetaObject &meta = QRestStatHelper::staticMetaObject;
+    QCOMPARE(QByteArray(meta.className()), QByteArray("QRestStatHelper"));
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 1);
+    const QMetaMethod changed = meta.method(meta.methodOffset());
+    QCOMPARE(changed.methodSignature(), QByteArray("changed()"));
+    QCOMPARE(changed.methodType(), QMetaMethod::Signal);
 }
 
 QTEST_GUILESS_MAIN(tst_QRestClient)

@@ -3,6 +3,7 @@
 
 #include "faultserver_p.h"
 #include "httpbinserver_p.h"
+#include "outcome_p.h"
 
 #include <qrestarguments.h>
 #include <qrestclient.h>
@@ -19,31 +20,6 @@
 #include <memory>
 
 namespace {
-
-struct Outcome
-{
-    bool settled = false;
-    bool fulfilled = false;
-    int code = -1;
-    QByteArray message;
-    QByteArray body;
-};
-
-std::shared_ptr<Outcome> watch(const QtPromise::QPromise<QByteArray> &promise)
-{
-    auto outcome = std::make_shared<Outcome>();
-    promise
-        .then([outcome](const QByteArray &body) {
-            outcome->fulfilled = true;
-            outcome->body = body;
-        })
-        .fail([outcome](const QRestException &error) {
-            outcome->code = error.code();
-            outcome->message = error.message();
-        })
-        .finally([outcome] { outcome->settled = true; });
-    return outcome;
-}
 
 class Api : public QRestService
 {

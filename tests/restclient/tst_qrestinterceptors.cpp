@@ -3,6 +3,7 @@
 
 #include "faultserver_p.h"
 #include "interceptortestutil_p.h"
+#include "outcome_p.h"
 
 #include <qrestarguments.h>
 #include <qrestclient.h>
@@ -79,6 +80,8 @@ private Q_SLOTS:
 
     void mockFiles_data();
     void mockFiles();
+    void mockPath_data();
+    void mockPath();
     void mockReply();
     void mockEmptyPath();
     void mockInFrontOfTheClient();
@@ -104,6 +107,7 @@ void tst_QRestInterceptors::initTestCase()
     };
     QVERIFY(write(QStringLiteral("restful/users/7"), "{\"id\":7}"));
     QVERIFY(write(QStringLiteral("restful/users/a b"), "spaced"));
+    QVERIFY(write(QStringLiteral("restful/items"), "from the file"));
     // What a path that climbs out of restful would find.
     QVERIFY(write(QStringLiteral("secret"), "outside"));
     QVERIFY(write(QStringLiteral("restfulsecret"), "beside"));
@@ -316,6 +320,40 @@ void tst_QRestInterceptors::mockFiles()
         QVERIFY(outcome->reply);
         QCOMPARE(outcome->reply->readAll(), body);
         delete outcome->reply;
+    }
+}
+
+void tst_QRestInterceptors::mockPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("mocked");
+
+    QTest::newRow("file") << QByteArray("/items") << true;
+    QTest::newRow("file, path cleaned") << QByteArray("/other/../items") << true;
+    // A trailing slash names a folder: no file answers it.
+    QTest::newRow("trailing slash") << QByteArray("/items/") << false;
+    QTest::newRow("root") << QByteArray("/") << false;
+}
+
+void tst_QRestInterceptors::mockPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, mocked);
+
+    QRestClient client(server.url("").toEncoded().constData());
+    client.addInterceptor(new QRestMockInterceptor);
+    const int before = int(server.requests.size());
+    QRestRequest request(QRestRequest::GET, path.constData());
+    const Outcome outcome = settle(client.request(request));
+    QVERIFY(outcome.settled);
+    if (mocked) {
+        QVERIFY(outcome.fulfilled);
+        QCOMPARE(outcome.body, QByteArray("from the file"));
+        QCOMPARE(int(server.requests.size()), before);
+    } else {
+        QCOMPARE(outcome.code, int(QNetworkReply::ContentNotFoundError));
+        QCOMPARE(int(server.requests.size()), before + 1);
+        QCOMPARE(server.requests.last().path, path);
     }
 }
 

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void retriesFromTheRepliesRequest();
     void bodiesAreSentWholeEachTime_data();
     void bodiesAreSentWholeEachTime();
+    void multipartBodyOnRetry_data();
+    void multipartBodyOnRetry();
     void rejectionPassesThrough();
     void replacedRepliesAreDeleted();
     void destroyedWhileWaiting();
@@ -387,6 +389,47 @@ void tst_QRestRetryInterceptor::bodiesAreSentWholeEachTime()
             QCOMPARE(server.requests[i].body, expected);
     }
     delete outcome->reply;
+}
+
+void tst_QRestRetryInterceptor::multipartBodyOnRetry_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("wireMethod");
+    QTest::addColumn<int>("sends");
+
+    // DELETE sends bytes only: the multipart body is not used up, so the call is retried.
+    QTest::newRow("DELETE, body never sent") << int(QRestRequest::DELETE) << QByteArray("DELETE") << 2;
+    // POST reads it once: sent once, not retried.
+    QTest::newRow("POST, body sent once") << int(QRestRequest::POST) << QByteArray("POST") << 1;
+}
+
+void tst_QRestRetryInterceptor::multipartBodyOnRetry()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, wireMethod);
+    QFETCH(int, sends);
+
+    QRestClient client("");
+    auto *retry = new QRestRetryInterceptor;
+    retry->setTimes(1);
+    retry->setInterval(0);
+    client.addInterceptor(retry);
+
+    QRestRequest request(QRestRequest::Method(method), server.url("/status/500").toEncoded().constData());
+    request.setBody(QByteArray("a"), {{"Content-Disposition", "form-data; name=\"a\""}}, QByteArray("part a"));
+    const qsizetype before = server.requests.size();
+    const Outcome outcome = settle(client.request(request));
+    QVERIFY(outcome.settled);
+    QCOMPARE(outcome.code, int(QNetworkReply::InternalServerError));
+    QCOMPARE(server.requests.size() - before, sends);
+    for (qsizetype i = before; i < server.requests.size(); ++i) {
+        const FaultServer::Request &seen = server.requests.at(i);
+        QCOMPARE(seen.method, wireMethod);
+        if (method == QRestRequest::DELETE)
+            QCOMPARE(seen.body, QByteArray());
+        else
+            QVERIFY2(seen.body.contains("part a"), seen.body.constData());
+    }
 }
 
 void tst_QRestRetryInterceptor::rejectionPassesThrough()

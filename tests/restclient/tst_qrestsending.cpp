@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
-// What the client puts on the wire for each method and body, and what it refuses to send.
+// What the client puts on the wire for each method and body, and what it refuses to send,
+// methods outside the enumerators among them.
 
 #include "httpserver_p.h"
 #include "interceptortestutil_p.h"
@@ -17,6 +18,12 @@
 #include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtTest>
 
+#include <climits>
+#include <type_traits>
+
+static_assert(std::is_same_v<std::underlying_type_t<QRestRequest::Method>, int>,
+              "any int is a Method value, which the client refuses when it names no method");
+
 class tst_QRestSending : public QObject
 {
     Q_OBJECT
@@ -29,6 +36,8 @@ private Q_SLOTS:
     void sendByMethod();
     void unsupportedMethod_data();
     void unsupportedMethod();
+    void methodOutsideEnumerators_data();
+    void methodOutsideEnumerators();
     void rangeHeader_data();
     void rangeHeader();
     void multipartSentTwice();
@@ -206,6 +215,34 @@ void tst_QRestSending::unsupportedMethod()
     QVERIFY(settle(plain.request(marker)).fulfilled);
     QCOMPARE(server.received.size(), 1);
     QVERIFY2(server.received.first().startsWith("GET /marker "), server.received.first().constData());
+}
+
+void tst_QRestSending::methodOutsideEnumerators_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("6") << 6;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("302") << 302;
+    QTest::newRow("INT_MIN") << INT_MIN;
+}
+
+void tst_QRestSending::methodOutsideEnumerators()
+{
+    QFETCH(int, method);
+
+    HttpServer server;
+    QRestClient client("");
+    QRestRequest request(QRestRequest::Method(method), server.url("/echo").constData());
+    QCOMPARE(int(request.method()), method);
+    const Outcome outcome = settle(client.request(request));
+    QVERIFY(outcome.settled);
+    QCOMPARE(outcome.code, int(QNetworkReply::ProtocolInvalidOperationError));
+    QCOMPARE(outcome.message, "Unsupported request method: " + QByteArray::number(method));
+    // A request sent afterwards is the first the server sees.
+    QRestRequest marker(QRestRequest::GET, server.url("/marker").constData());
+    QVERIFY(settle(client.request(marker)).fulfilled);
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests.first().path, QByteArray("/marker"));
 }
 
 void tst_QRestSending::rangeHeader_data()

@@ -6,6 +6,7 @@
 #include "apiserver_p.h"
 #include "faultserver_p.h"
 #include "httpserver_p.h"
+#include "scriptserver_p.h"
 
 #include <QtNetwork/qhostaddress.h>
 #include <QtNetwork/qtcpsocket.h>
@@ -21,6 +22,9 @@ std::unique_ptr<RawHttpServer> makeServer(const QByteArray &kind)
         return std::make_unique<FaultServer>();
     if (kind == "api")
         return std::make_unique<ApiServer>();
+    if (kind == "script")
+        return std::make_unique<ScriptServer>(
+                [](int, const RawHttpServer::Request &) { return RawHttpServer::head(200, 2) + "ok"; });
     return std::make_unique<HttpServer>();
 }
 
@@ -41,11 +45,12 @@ private Q_SLOTS:
 void tst_TestServers::destroyedWithOpenConnections_data()
 {
     QTest::addColumn<QByteArray>("kind");
-    QTest::addColumn<int>("open"); // HttpServer answers at once and closes
+    QTest::addColumn<int>("open"); // HttpServer and ScriptServer answer at once and close
 
     QTest::newRow("FaultServer") << QByteArray("fault") << 2;
     QTest::newRow("ApiServer") << QByteArray("api") << 2;
     QTest::newRow("HttpServer") << QByteArray("http") << 1;
+    QTest::newRow("ScriptServer") << QByteArray("script") << 1;
 }
 
 // One connection in the middle of its request, one waiting for a late answer: the server goes
@@ -77,6 +82,7 @@ void tst_TestServers::halfRequestsOfClosedConnectionsAreForgotten_data()
     QTest::newRow("FaultServer") << QByteArray("fault");
     QTest::newRow("ApiServer") << QByteArray("api");
     QTest::newRow("HttpServer") << QByteArray("http");
+    QTest::newRow("ScriptServer") << QByteArray("script");
 }
 
 // What a closed connection had read goes with it; a later connection, whatever address its

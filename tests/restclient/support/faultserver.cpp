@@ -16,14 +16,6 @@ qint64 number(const RawHttpServer::Request &request, qsizetype segment)
     return request.segment(segment).toLongLong();
 }
 
-qint64 rangeStart(const RawHttpServer::Request &request)
-{
-    const QByteArray range = request.header("range");
-    if (!range.startsWith("bytes="))
-        return -1;
-    return range.mid(6, range.indexOf('-') - 6).toLongLong();
-}
-
 // Writes raw bytes, whatever they are, then closes.
 void sendRaw(QTcpSocket *socket, const QByteArray &bytes)
 {
@@ -100,7 +92,7 @@ FaultServer::FaultServer()
     const auto ranged = [](QTcpSocket *socket, const Request &request) {
         const qint64 n = number(request, 1);
         const QByteArray whole = body(n);
-        const qint64 start = rangeStart(request);
+        const qint64 start = request.rangeStart();
         if (start < 0 || start >= n) {
             reply(socket, 200, whole);
             return;

@@ -21,6 +21,14 @@ QByteArray RawHttpServer::Request::segment(qsizetype i) const
     return path.mid(1).split('/').value(i);
 }
 
+qint64 RawHttpServer::Request::rangeStart() const
+{
+    const QByteArray range = header("range");
+    if (!range.startsWith("bytes="))
+        return -1;
+    return range.mid(6, range.indexOf('-') - 6).toLongLong();
+}
+
 RawHttpServer::RawHttpServer()
 {
     listen(QHostAddress::LocalHost, 0);

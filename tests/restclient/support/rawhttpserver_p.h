@@ -49,6 +49,8 @@ public:
         QUrlQuery query() const;
         // Segment i of the path: "/a/b" has "a" at 0 and "b" at 1; empty past the end.
         QByteArray segment(qsizetype i) const;
+        // The start of a "Range: bytes=<start>-" header; -1 without one.
+        qint64 rangeStart() const;
     };
 
     using Route = std::function<void(QTcpSocket *socket, const Request &request)>;
