@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 // QtCore has a QPromise of its own in the global namespace, so ours is always qualified.
@@ -324,24 +325,25 @@ void tst_QPromise::racingSettlementsSettleOnce()
                 },
                 [&]() { ++runs; });
 
-        std::vector<std::unique_ptr<QThread>> threads;
+        // std::thread: its join() orders the workers' last reads of this round's locals before
+        // the next round reuses them, visibly to ThreadSanitizer (QThread::wait() is not).
+        std::vector<std::thread> threads;
         QAtomicInt ready = 0;
         for (int i = 0; i < workers; ++i) {
-            threads.emplace_back(QThread::create([&deferred, &ready, i]() {
+            threads.emplace_back([&deferred, &ready, i]() {
                 ready.fetchAndAddOrdered(1);
                 while (ready.loadAcquire() < workers) { }
                 if (i % 2)
                     (*deferred.reject)(OtherError());
                 else
                     (*deferred.resolve)(i);
-            }));
-            threads.back()->start();
+            });
         }
         // Registered while the workers race to settle.
         int lateRuns = 0;
         deferred.promise.then([&lateRuns]() { ++lateRuns; }, [&lateRuns]() { ++lateRuns; });
-        for (const auto &thread : threads)
-            QVERIFY(thread->wait(5000));
+        for (std::thread &thread : threads)
+            thread.join();
 
         QTRY_COMPARE(runs + lateRuns, 2);
         QCoreApplication::processEvents();
