@@ -78,6 +78,7 @@ public:
     Builtins()
         // The built-in converters in lookup order. The list is walked as it stands, never
         // sorted: the first converter that takes a type wins, so the more specific ones come first.
+        // The array holds builtinCount factories: a list of another length does not compile.
         : factories(makeBuiltinFactories<QJsonObjectConverter, //  1
                                          QJsonGadgetConverter, //  2
                                          QJsonMapConverter, //  3

@@ -171,7 +171,8 @@ public:
         into \a typeId; null when none takes it. The converter lives as long as this lookup.
     */
     const QJsonTypeConverter *findConverter(int typeId, QJsonValue::Type kind);
-    //! Places \a converter by its priority, before the converters that factories made.
+    //! Places \a converter before the first one of no higher priority: among equals, the newest
+    //! comes first, and priority 0 or more goes before every converter that factories made.
     void addConverter(const QSharedPointer<QJsonTypeConverter> &converter);
 
     //! Appends \a factory to the caller's factories; \a usable: it had a sample converter.
@@ -195,7 +196,7 @@ private:
 
     bool noConverterForCoreType(int typeId, QJsonValue::Type kind) const;
     const QJsonTypeConverter *walk(int typeId, QJsonValue::Type kind, quint32 *foundKinds);
-    void rememberBuiltinMiss(int typeId, quint32 kind, int generation);
+    void rememberBuiltinMiss(int typeId, quint32 kind, int missGeneration);
 
     // The caller's factories, after the built-ins. A lookup that needs two locks takes a
     // serializer's converterLock before factoryLock; writers take one lock only.
