@@ -382,8 +382,24 @@ ThreadData::ThreadData() = default;
 
 ThreadData::~ThreadData() = default;
 
-ThreadData &KorvexPrivate::threadData()
+thread_local ThreadData *KorvexPrivate::currentThreadData = nullptr;
+
+namespace {
+
+// Owns the calling thread's data and deletes it when the thread ends.
+struct ThreadDataOwner
 {
-    static thread_local ThreadData data;
-    return data;
+    ~ThreadDataOwner() { currentThreadData = nullptr; }
+
+    std::unique_ptr<ThreadData> data;
+};
+
+} // namespace
+
+ThreadData &KorvexPrivate::makeThreadData()
+{
+    static thread_local ThreadDataOwner owner;
+    owner.data = std::make_unique<ThreadData>();
+    currentThreadData = owner.data.get();
+    return *currentThreadData;
 }

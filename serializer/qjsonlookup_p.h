@@ -143,7 +143,16 @@ struct ThreadData
     std::unordered_map<const QMetaObject *, std::unique_ptr<QJsonPropertyKeys::PropertyTable>> propertyTables;
 };
 
-ThreadData &threadData();
+// The calling thread's data, once it was made; read on every value, so it is asked for first.
+extern thread_local ThreadData *currentThreadData;
+ThreadData &makeThreadData();
+
+inline ThreadData &threadData()
+{
+    if (Q_LIKELY(currentThreadData))
+        return *currentThreadData;
+    return makeThreadData();
+}
 
 } // namespace KorvexPrivate
 
