@@ -2,12 +2,11 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "qjsoncreationrecord_p.h"
+#include "qjsonlookup_p.h"
 
 QJsonCreationRecord *&QJsonCreationRecord::current()
 {
-    // A plain pointer: nothing to construct or destroy per thread.
-    static thread_local QJsonCreationRecord *record = nullptr;
-    return record;
+    return KorvexPrivate::threadData().creationRecord;
 }
 
 QJsonCreationRecord::QJsonCreationRecord()

@@ -3,18 +3,14 @@
 
 #include "qjsonexceptioncontext.h"
 #include "qjsonexceptioncontext_p.h"
+#include "qjsonlookup_p.h"
 
 #include <QtCore/qalgorithms.h>
 #include <QtCore/qdebug.h>
 
 using namespace KorvexPrivate;
 
-QThreadStorage<KorvexPrivate::ThreadTrace *> QJsonExceptionContext::contextStore;
-
 namespace {
-
-// The owner stays contextStore; this only saves asking it for every frame.
-thread_local ThreadTrace *currentTrace = nullptr;
 
 // Deep copies: a snapshot may outlive the library that registered a type name.
 inline QByteArray copiedName(const char *name)
@@ -52,8 +48,6 @@ ThreadTrace::~ThreadTrace()
 {
     for (TraceFrame *chunk : m_chunks)
         delete[] chunk;
-    if (currentTrace == this)
-        currentTrace = nullptr;
 }
 
 int ThreadTrace::chunkOf(int index)
@@ -98,13 +92,7 @@ void ThreadTrace::appendTexts(QJsonSerializerException::PropertyTrace &out, int 
 
 ThreadTrace &KorvexPrivate::threadTrace()
 {
-    if (Q_LIKELY(currentTrace))
-        return *currentTrace;
-    auto &store = QJsonExceptionContext::contextStore;
-    if (!store.hasLocalData())
-        store.setLocalData(new ThreadTrace);
-    currentTrace = store.localData();
-    return *currentTrace;
+    return threadData().trace;
 }
 
 // ---- speculation ---------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <qjsonserializerexception.h>
 
 #include <QtCore/qmetaobject.h>
-#include <QtCore/qthreadstorage.h>
 
 namespace KorvexPrivate {
 class ThreadTrace;
@@ -36,12 +35,6 @@ public:
 
     //! A copy of the calling thread's trace, outermost frame first.
     static QJsonSerializerException::PropertyTrace currentContext();
-
-private:
-    friend KorvexPrivate::ThreadTrace &KorvexPrivate::threadTrace();
-
-    // One trace per thread, deleted when the thread ends.
-    static QThreadStorage<KorvexPrivate::ThreadTrace *> contextStore;
 };
 
 #endif // QJSONEXCEPTIONCONTEXT_H

@@ -7,29 +7,6 @@
 #include "qjsonexceptioncontext.h"
 #include "qjsonexceptioncontext_p.h"
 #include "qjsonnumbers_p.h"
-#include "qjsontypeconverterstandardfactory.h"
-
-#include <qjsonbytearrayconverter.h>
-#include <qjsonchronodurationconverter.h>
-#include <qjsongadgetconverter.h>
-#include <qjsonjsonarrayconverter.h>
-#include <qjsonjsonobjectconverter.h>
-#include <qjsonjsonvalueconverter.h>
-#include <qjsonlineconverter.h>
-#include <qjsonlistconverter.h>
-#include <qjsonlocaleconverter.h>
-#include <qjsonmapconverter.h>
-#include <qjsonmultimapconverter.h>
-#include <qjsonobjectconverter.h>
-#include <qjsonpairconverter.h>
-#include <qjsonpointconverter.h>
-#include <qjsonrectconverter.h>
-#include <qjsonregularexpressionconverter.h>
-#include <qjsonsizeconverter.h>
-#include <qjsonstdoptionalconverter.h>
-#include <qjsonstdtupleconverter.h>
-#include <qjsonstdvariantconverter.h>
-#include <qjsonversionnumberconverter.h>
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qjsonarray.h>
@@ -39,321 +16,11 @@
 #include <cmath>
 #include <limits>
 
-// ---- process-wide registries -------------------------------------------------------------
-// Defined in this order on purpose: static initialisation follows it.
-
-QReadWriteLock QJsonSerializerPrivate::typedefLock;
-QHash<int, QByteArray> QJsonSerializerPrivate::typedefMapping;
-QReadWriteLock QJsonSerializerPrivate::factoryLock;
-QAtomicInt QJsonSerializerPrivate::typedefsRegistered;
-QAtomicInt QJsonSerializerPrivate::builtinGeneration;
-QAtomicInt QJsonSerializerPrivate::factoriesAdded;
-
-namespace {
-
-template <typename TConverter>
-QSharedPointer<QJsonTypeConverterFactory> builtinFactory()
-{
-    auto factory = QSharedPointer<QJsonTypeConverterStandardFactory<TConverter>>::create();
-    // Makes the factory's sample converter now, so that lookups on any thread only read it.
-    factory->priority();
-    return factory;
-}
-
-// The built-in converters in lookup order. The list is walked as it stands, never sorted:
-// the first converter that takes a type wins, so the more specific ones come first.
-QList<QSharedPointer<QJsonTypeConverterFactory>> builtinFactories()
-{
-    return {
-        builtinFactory<QJsonObjectConverter>(), //  1
-        builtinFactory<QJsonGadgetConverter>(), //  2
-        builtinFactory<QJsonMapConverter>(), //  3
-        builtinFactory<QJsonMultiMapConverter>(), //  4
-        builtinFactory<QJsonListConverter>(), //  5
-        builtinFactory<QJsonJsonValueConverter>(), //  6
-        builtinFactory<QJsonJsonObjectConverter>(), //  7
-        builtinFactory<QJsonJsonArrayConverter>(), //  8
-        builtinFactory<QJsonPairConverter>(), //  9
-        builtinFactory<QJsonBytearrayConverter>(), // 10
-        builtinFactory<QJsonVersionNumberConverter>(), // 11
-        builtinFactory<QJsonSizeConverter>(), // 12
-        builtinFactory<QJsonPointConverter>(), // 13
-        builtinFactory<QJsonLineConverter>(), // 14
-        builtinFactory<QJsonRectConverter>(), // 15
-        builtinFactory<QJsonLocaleConverter>(), // 16
-        builtinFactory<QJsonRegularExpressionConverter>(), // 17
-        builtinFactory<QJsonStdTupleConverter>(), // 18
-        builtinFactory<QJsonChronoDurationConverter>(), // 19
-        builtinFactory<QJsonStdOptionalConverter>(), // 20
-        builtinFactory<QJsonStdVariantConverter>(), // 21
-    };
-}
-
-} // namespace
-
-QList<QSharedPointer<QJsonTypeConverterFactory>> QJsonSerializerPrivate::typeConverterFactories = builtinFactories();
-
-QList<quint32> QJsonSerializerPrivate::typeConverterFactoryKinds = [] {
-    QList<quint32> kinds;
-    kinds.reserve(typeConverterFactories.size());
-    for (const auto &factory : std::as_const(typeConverterFactories))
-        kinds.append(kindMask(factory->jsonTypes()) | usableBit);
-    return kinds;
-}();
-
 // ---- QJsonSerializerPrivate ----------------------------------------------------------------
 
-namespace {
-QBasicAtomicInteger<quint64> serializerSerials = Q_BASIC_ATOMIC_INITIALIZER(0);
-}
-
-QJsonSerializerPrivate::QJsonSerializerPrivate()
-    : serial(serializerSerials.fetchAndAddRelaxed(1) + 1)
-{
-}
+QJsonSerializerPrivate::QJsonSerializerPrivate() = default;
 
 QJsonSerializerPrivate::~QJsonSerializerPrivate() = default;
-
-namespace {
-
-// For every type id of Qt's core and each JSON kind, whether a built-in converter takes it.
-// Built once from the built-in factories' own answers.
-class CoreTypeAnswers
-{
-public:
-    CoreTypeAnswers()
-    {
-        const auto &factories = QJsonSerializerPrivate::typeConverterFactories;
-        const auto &kinds = QJsonSerializerPrivate::typeConverterFactoryKinds;
-        for (int id = 0; id <= QMetaType::LastCoreType; ++id) {
-            // An id Qt does not know keeps the general path, which warns about it as before.
-            if (id != QMetaType::UnknownType && !QMetaType::isRegistered(id))
-                continue;
-            quint32 taken = 0;
-            for (qsizetype i = 0; i < QJsonSerializerPrivate::builtinFactoryCount; ++i) {
-                if (!factories.at(i)->canConvert(id))
-                    continue;
-                taken |= QJsonSerializerPrivate::kindBit(QJsonValue::Undefined) | (kinds.at(i) & ~QJsonSerializerPrivate::usableBit);
-            }
-            m_answers[id] = quint8(known | taken);
-        }
-    }
-
-    //! True when no built-in converter takes \a typeId for \a kindBit.
-    bool noneTakes(int typeId, quint32 kindBit) const
-    {
-        const quint8 answer = m_answers[typeId];
-        return (answer & known) && !(answer & kindBit);
-    }
-
-private:
-    static constexpr quint8 known = 0x80; // kindBit() uses bits 0 to 6
-    quint8 m_answers[QMetaType::LastCoreType + 1] = {};
-};
-
-const CoreTypeAnswers &coreTypeAnswers()
-{
-    static const CoreTypeAnswers answers;
-    return answers;
-}
-
-} // namespace
-
-bool QJsonSerializerPrivate::noConverterForCoreType(int propertyType, QJsonValue::Type valueType) const
-{
-    // Most values are of Qt's core types, which no built-in converter takes. While nothing of the
-    // caller's could take them either, the answer needs no lock.
-    return uint(propertyType) <= uint(QMetaType::LastCoreType) && !ownConverters.loadRelaxed()
-           && !factoriesAdded.loadAcquire() && !typedefsRegistered.loadAcquire()
-           && coreTypeAnswers().noneTakes(propertyType, kindBit(valueType));
-}
-
-QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::findConverter(int propertyType, QJsonValue::Type valueType)
-{
-    if (noConverterForCoreType(propertyType, valueType))
-        return {};
-    return walkConverters(propertyType, valueType);
-}
-
-namespace {
-
-// One thread's copy of a serializer's cache answers, for serializers that only hold converters
-// made by the built-in factories: those take the same types in every copy and never change,
-// so a copy answers as the shared cache does, without its lock or reference counts.
-struct ThreadAnswers
-{
-    struct Entry
-    {
-        const QJsonTypeConverter *converter;
-        quint32 kinds;
-    };
-
-    quint64 serial = 0;
-    QHash<int, Entry> serializing;
-    QHash<int, Entry> deserializing;
-
-    static ThreadAnswers &forSerializer(quint64 serial)
-    {
-        static thread_local ThreadAnswers answers;
-        if (answers.serial != serial) {
-            answers.serializing.clear();
-            answers.deserializing.clear();
-            answers.serial = serial;
-        }
-        return answers;
-    }
-};
-
-} // namespace
-
-const QJsonTypeConverter *QJsonSerializerPrivate::converterFor(int propertyType, QJsonValue::Type valueType)
-{
-    if (noConverterForCoreType(propertyType, valueType))
-        return nullptr;
-
-    const bool builtinsOnly = !ownConverters.loadRelaxed() && !factoriesAdded.loadAcquire();
-    if (!builtinsOnly)
-        return walkConverters(propertyType, valueType).data(); // instanceConverters keeps it alive
-
-    const bool serializing = valueType == QJsonValue::Undefined;
-    auto &answers = ThreadAnswers::forSerializer(serial);
-    auto &table = serializing ? answers.serializing : answers.deserializing;
-    if (const auto it = table.constFind(propertyType); it != table.cend()) {
-        if (serializing || (it->kinds & kindBit(valueType)))
-            return it->converter;
-    }
-    quint32 kinds = 0;
-    const QJsonTypeConverter *converter = walkConverters(propertyType, valueType, &kinds).data();
-    // Only converters the built-in factories made; one of the caller's ends these answers.
-    if (converter && (kinds & builtinBit))
-        table.insert(propertyType, {converter, kinds});
-    return converter;
-}
-
-QSharedPointer<QJsonTypeConverter> QJsonSerializerPrivate::walkConverters(int propertyType, QJsonValue::Type valueType,
-                                                                          quint32 *foundKinds)
-{
-    const bool serializing = valueType == QJsonValue::Undefined;
-    auto &cache = serializing ? serializeConverterCache : deserializeConverterCache;
-    const quint32 wanted = kindBit(valueType);
-
-    KorvexPrivate::ReadLocker converterLocker(&converterLock);
-    if (const auto it = std::as_const(cache).find(propertyType); it != cache.cend()) {
-        if (serializing || (*it)->jsonTypes().contains(valueType)) {
-            if (foundKinds) {
-                const qsizetype index = instanceConverters.indexOf(*it);
-                *foundKinds = index < 0 ? 0 : instanceConverterKinds.at(index);
-            }
-            return *it;
-        }
-    }
-
-    // The built-ins are skipped where this serializer already knows they take nothing; every
-    // other converter and factory is asked as always, so a miss stays uncached for them.
-    const int generation = builtinGeneration.loadAcquire();
-    bool skipBuiltins = false;
-    if (knownMissGeneration == generation) {
-        const auto known = knownBuiltinMisses.constFind(propertyType);
-        skipBuiltins = known != knownBuiltinMisses.cend() && (*known & wanted);
-    }
-
-    // Deserializing, only converters that accept the JSON kind are asked whether they take the type.
-    const auto matches = [&](const auto &candidate, quint32 kinds) {
-        if (serializing)
-            return candidate.canConvert(propertyType);
-        return (kinds & wanted) && candidate.canConvert(propertyType);
-    };
-
-    for (qsizetype i = 0; i < instanceConverters.size(); ++i) {
-        const auto &converter = instanceConverters.at(i);
-        const quint32 kinds = instanceConverterKinds.at(i);
-        if (skipBuiltins && (kinds & builtinBit))
-            continue;
-        if (converter && matches(*converter, kinds)) {
-            QSharedPointer<QJsonTypeConverter> found = converter;
-            if (foundKinds)
-                *foundKinds = kinds;
-            converterLocker.unlock();
-            KorvexPrivate::WriteLocker writeLocker(&converterLock);
-            cache.insert(propertyType, found);
-            return found;
-        }
-    }
-
-    // Without factories of the caller's, nothing beyond the built-ins is there to walk.
-    if (skipBuiltins && !factoriesAdded.loadAcquire())
-        return {};
-
-    bool builtinMatched = false;
-    {
-        KorvexPrivate::ReadLocker factoryLocker(&factoryLock);
-        for (qsizetype i = skipBuiltins ? builtinFactoryCount : 0; i < typeConverterFactories.size(); ++i) {
-            const auto &factory = typeConverterFactories.at(i);
-            const quint32 kinds = typeConverterFactoryKinds.at(i);
-            // A factory that had no sample converter when it was added takes nothing.
-            if (!factory || !(kinds & usableBit) || !matches(*factory, kinds))
-                continue;
-            if (i < builtinFactoryCount)
-                builtinMatched = true;
-            auto converter = factory->makeConverter();
-            if (!converter)
-                continue;
-            factoryLocker.unlock();
-            converterLocker.unlock();
-            const quint32 madeKinds = kindMask(converter->jsonTypes()) | (i < builtinFactoryCount ? builtinBit : 0);
-            if (foundKinds)
-                *foundKinds = madeKinds;
-            KorvexPrivate::WriteLocker writeLocker(&converterLock);
-            instanceConverters.append(converter);
-            instanceConverterKinds.append(madeKinds);
-            cache.insert(propertyType, converter);
-            return converter;
-        }
-    }
-
-    // Remember that the built-ins take nothing here, but only for ids Qt knows (so that its
-    // warning about an invalid id repeats) and only if nothing changed their answers meanwhile.
-    if (skipBuiltins || builtinMatched || !QMetaType::isRegistered(propertyType))
-        return {};
-    converterLocker.unlock();
-    KorvexPrivate::WriteLocker writeLocker(&converterLock);
-    if (builtinGeneration.loadAcquire() != generation)
-        return {};
-    if (knownMissGeneration != generation) {
-        knownBuiltinMisses.clear();
-        knownMissGeneration = generation;
-    }
-    knownBuiltinMisses[propertyType] |= wanted;
-    return {};
-}
-
-quint32 QJsonSerializerPrivate::kindMask(const QList<QJsonValue::Type> &types)
-{
-    quint32 mask = 0;
-    for (const auto type : types)
-        mask |= kindBit(type);
-    return mask;
-}
-
-QByteArray QJsonSerializerPrivate::getTypeName(int propertyTypeId)
-{
-    // Every lookup miss asks each name-matching converter for the name, so the common case
-    // (no typedef registered, a type of Qt's own) takes no lock and copies nothing.
-    if (typedefsRegistered.loadAcquire()) {
-        KorvexPrivate::ReadLocker locker(&typedefLock);
-        if (const auto it = typedefMapping.constFind(propertyTypeId); it != typedefMapping.cend())
-            return *it;
-    }
-    if (propertyTypeId == QMetaType::UnknownType)
-        return {};
-    const char *name = QMetaType(propertyTypeId).name();
-    if (!name)
-        return {};
-    // Qt's built-in types keep their names in static storage for the life of the process.
-    if (propertyTypeId < QMetaType::User)
-        return QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
-    return QByteArray(name);
-}
 
 // ---- QJsonSerializer: converters and settings ---------------------------------------------
 
@@ -370,18 +37,7 @@ void QJsonSerializer::addJsonTypeConverter(const QSharedPointer<QJsonTypeConvert
     Q_ASSERT_X(converter, "QJsonSerializer::addJsonTypeConverter", "converter must not be null");
     if (!converter)
         return;
-
-    const quint32 kinds = QJsonSerializerPrivate::kindMask(converter->jsonTypes());
-    KorvexPrivate::WriteLocker locker(&d->converterLock);
-    d->ownConverters.storeRelaxed(1);
-    const int priority = converter->priority();
-    const auto position = std::find_if(d->instanceConverters.cbegin(), d->instanceConverters.cend(),
-                                       [priority](const auto &other) { return other->priority() <= priority; });
-    const qsizetype index = position - d->instanceConverters.cbegin();
-    d->instanceConverters.insert(index, converter);
-    d->instanceConverterKinds.insert(index, kinds);
-    d->serializeConverterCache.clear();
-    d->deserializeConverterCache.clear();
+    d->lookup.addConverter(converter);
 }
 
 void QJsonSerializer::addJsonTypeConverter(QJsonTypeConverter *converter)
@@ -398,20 +54,12 @@ void QJsonSerializer::addJsonTypeConverterFactory(const QSharedPointer<QJsonType
     // Everything a lookup asks of the factory is settled here, once: lookups hold the factory
     // lock only shared and must not make the factory's sample converter.
     factory->priority();
-    const bool usable = factory->hasSample();
-    const quint32 kinds = usable ? QJsonSerializerPrivate::kindMask(factory->jsonTypes()) | QJsonSerializerPrivate::usableBit : 0;
-    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::factoryLock);
-    QJsonSerializerPrivate::typeConverterFactories.append(factory);
-    QJsonSerializerPrivate::typeConverterFactoryKinds.append(kinds);
-    QJsonSerializerPrivate::factoriesAdded.storeRelease(1);
+    QJsonLookup::addFactory(factory, factory->hasSample());
 }
 
 void QJsonSerializer::registerInverseTypedefImpl(int typeId, const char *normalizedTypeName)
 {
-    KorvexPrivate::WriteLocker locker(&QJsonSerializerPrivate::typedefLock);
-    QJsonSerializerPrivate::typedefMapping.insert(typeId, QByteArray(normalizedTypeName));
-    QJsonSerializerPrivate::typedefsRegistered.storeRelease(1);
-    QJsonSerializerPrivate::builtinGeneration.fetchAndAddOrdered(1);
+    QJsonLookup::setTypeName(typeId, QByteArray(normalizedTypeName));
 }
 
 template <typename T, typename Signal>
@@ -817,7 +465,7 @@ bool passesStrictValidation(int typeId, const QJsonValue &value)
 
 QJsonValue QJsonSerializer::serializeVariant(int propertyType, const QVariant &value) const
 {
-    if (const auto converter = d->converterFor(propertyType, QJsonValue::Undefined))
+    if (const auto converter = d->findConverter(propertyType, QJsonValue::Undefined))
         return converter->serialize(propertyType, value, this);
     return serializeValue(propertyType, value);
 }
@@ -866,7 +514,7 @@ QVariant QJsonSerializer::deserializeVariant(int propertyType, const QJsonValue 
     // A failure below deletes what this value's read created so far, before the exception
     // leaves; a caller that catches it and carries on (the variant converter) finds nothing.
     const QJsonCreationRecord::Mark created;
-    const QJsonTypeConverter *converter = d->converterFor(propertyType, value.type());
+    const QJsonTypeConverter *converter = d->findConverter(propertyType, value.type());
     QVariant result = converter ? converter->deserialize(propertyType, value, parent, this)
                                 : deserializeValue(propertyType, value);
 

@@ -3,7 +3,7 @@
 
 #include "qjsontypeconverter.h"
 #include "qjsontypeconverter_p.h"
-#include "qjsonserializer_p.h"
+#include "qjsonlookup_p.h"
 
 QJsonTypeConverter::SerializationHelper::SerializationHelper() = default;
 
@@ -28,5 +28,5 @@ void QJsonTypeConverter::setPriority(int priority)
 
 QByteArray QJsonTypeConverter::getCanonicalTypeName(int propertyType) const
 {
-    return QJsonSerializerPrivate::getTypeName(propertyType);
+    return QJsonLookup::typeName(propertyType);
 }

@@ -2,9 +2,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Tavrel Technology
 #
-# Builds Korvex and its threaded tests with clang's ThreadSanitizer and runs them.
+# Builds, with clang's ThreadSanitizer, the tests in which work crosses threads and runs them:
+# Korvex's converter lookup and conversions on many threads, and the promise library's
+# settlement from worker threads with continuations posted back. (No Palomer test settles
+# from another thread: the REST client runs on its event loop.)
+#
 # Qt's own lock code is not instrumented; Korvex tells ThreadSanitizer about its locks itself
-# (KorvexPrivate::Locker), and tools/tsan.supp names what remains inside Qt.
+# (KorvexPrivate::Locker), the promise library uses std::mutex, which ThreadSanitizer sees, and
+# tools/tsan.supp names the hand-offs that remain inside Qt.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -12,10 +17,17 @@ build=build/tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVANTEL_SANITIZE=thread -DVANTEL_BUILD_BENCHMARKS=OFF -DVANTEL_BUILD_LAUNCHER=OFF >/dev/null
-cmake --build "$build" -j "${TSAN_JOBS:-4}" --target tst_converterlookup tst_threads tst_lookuporder
+cmake --build "$build" -j "${TSAN_JOBS:-4}" --target tst_converterlookup tst_threads tst_lookuporder tst_qpromise
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/tsan.supp"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for test in tst_converterlookup tst_threads tst_lookuporder; do
     "$build/bin/$test"
 done
+
+# All promise tests but racingSettlementsSettleOnce: its workers still read the test's locals
+# when they finish, and only QThread::wait() orders that before the next round reuses them.
+# For a thread that has already finished, wait() answers from behind Qt's futex-based mutex
+# alone, which ThreadSanitizer cannot see, so it would report every run.
+# shellcheck disable=SC2046
+"$build/bin/tst_qpromise" $("$build/bin/tst_qpromise" -functions | sed -n 's/()$//p' | grep -vx racingSettlementsSettleOnce)

@@ -72,9 +72,8 @@ int QJsonListConverter::getSubtype(int metaTypeId) const
         return QMetaType::QString;
     case QMetaType::QVariantList:
         return QMetaType::UnknownType;
-    default: {
-        static thread_local SubtypeMemo memo;
-        return memoizedSubtype(memo, metaTypeId, [&] { return typeArgument(listTypeRegex, getCanonicalTypeName(metaTypeId)); });
-    }
+    default:
+        return memoizedSubtype(listTypeRegex, metaTypeId,
+                               [&] { return typeArgument(listTypeRegex, getCanonicalTypeName(metaTypeId)); });
     }
 }

@@ -66,6 +66,6 @@ QVariant QJsonMapConverter::deserialize(int propertyType, const QJsonValue &valu
 
 int QJsonMapConverter::getSubtype(int metaTypeId) const
 {
-    static thread_local SubtypeMemo memo;
-    return memoizedSubtype(memo, metaTypeId, [&] { return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId)); });
+    return memoizedSubtype(mapTypeRegex, metaTypeId,
+                           [&] { return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId)); });
 }

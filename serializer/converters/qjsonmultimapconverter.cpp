@@ -157,6 +157,6 @@ QVariant QJsonMultiMapConverter::deserialize(int propertyType, const QJsonValue 
 
 int QJsonMultiMapConverter::getSubtype(int metaTypeId) const
 {
-    static thread_local SubtypeMemo memo;
-    return memoizedSubtype(memo, metaTypeId, [&] { return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId)); });
+    return memoizedSubtype(mapTypeRegex, metaTypeId,
+                           [&] { return typeArgument(mapTypeRegex, getCanonicalTypeName(metaTypeId)); });
 }

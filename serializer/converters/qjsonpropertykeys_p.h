@@ -12,6 +12,8 @@
 // converters and may change without notice.
 //
 
+#include <qjsonlookup_p.h>
+
 #include <QtCore/qbytearraylist.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qmetaobject.h>
@@ -20,7 +22,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 // Property names as JSON keys and back, without a heap copy of the name on the common path.
 namespace QJsonPropertyKeys {
@@ -166,8 +167,7 @@ public:
 private:
     static const PropertyTable &find(const QMetaObject *metaObject)
     {
-        static thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<PropertyTable>> tables;
-        auto &table = tables[metaObject];
+        auto &table = KorvexPrivate::threadData().propertyTables[metaObject];
         if (!table || !table->matches(metaObject))
             table = std::make_unique<PropertyTable>(metaObject);
         return *table;

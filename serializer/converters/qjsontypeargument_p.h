@@ -12,10 +12,9 @@
 // change without notice.
 //
 
-#include <qjsonserializer_p.h>
+#include <qjsonlookup_p.h>
 
 #include <QtCore/qbytearray.h>
-#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 #include <QtCore/qmetatype.h>
 #include <QtCore/qregularexpression.h>
@@ -26,8 +25,9 @@
 
 namespace KorvexPrivate {
 
-// canConvert() runs for every value of a type that no converter takes, since the serializer
-// does not remember misses; every type-name pattern ends in '>', which is cheap to look for.
+// canConvert() runs on the first lookup of a type in every serializer, and again after any
+// type name changed: a serializer remembers that no built-in converter takes a type only until
+// then. Every type-name pattern ends in '>', which is cheap to look for.
 inline bool matchesTypePattern(const QRegularExpression &pattern, const QByteArray &typeName)
 {
     if (!typeName.endsWith('>'))
@@ -69,27 +69,16 @@ inline QByteArray registeredTypeName(int typeId)
     return QByteArray(QMetaType(typeId).name());
 }
 
-// One thread's answers of a converter's getSubtype(), non-zero ones only, valid while nothing
-// changed the type names the answers come from. Per thread, so that no lock is needed.
-struct SubtypeMemo
-{
-    int generation = -1;
-    QHash<int, int> answers;
-};
-
+//! What \a compute answers for \a typeId, remembered per thread by \a pattern while the
+//! type names stay as they are; answers of 0 are asked again, the type may be registered later.
 template <typename Compute>
-inline int memoizedSubtype(SubtypeMemo &memo, int typeId, Compute compute)
+inline int memoizedSubtype(const QRegularExpression &pattern, int typeId, Compute compute)
 {
-    const int generation = QJsonSerializerPrivate::builtinGeneration.loadAcquire();
-    if (memo.generation != generation) {
-        memo.answers.clear();
-        memo.generation = generation;
-    }
-    if (const auto it = memo.answers.constFind(typeId); it != memo.answers.cend())
-        return *it;
+    TypeArgumentMemo &memo = threadData().typeArguments;
+    if (const int known = memo.find(&pattern, typeId))
+        return known;
     const int answer = compute();
-    if (answer != QMetaType::UnknownType)
-        memo.answers.insert(typeId, answer);
+    memo.insert(&pattern, typeId, answer);
     return answer;
 }
 

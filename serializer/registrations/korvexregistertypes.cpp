@@ -4,6 +4,7 @@
 #include "korvexregistertypes.h"
 
 #include <korvexelementregistrations_p.h>
+#include <qjsonchronodurationconverter.h>
 
 #include <QtCore/qcoreapplication.h>
 
@@ -31,4 +32,13 @@ void korvexRegisterTypes()
     typesRegistered = true;
     for (const auto registerElementConverters : KorvexPrivate::elementRegistrations)
         registerElementConverters();
+    // The duration converter asks for these ids on every lookup, and the first request
+    // registers the type and its declared name: done here, Qt's type registry is not written
+    // to while conversions run on several threads.
+    qMetaTypeId<std::chrono::nanoseconds>();
+    qMetaTypeId<std::chrono::microseconds>();
+    qMetaTypeId<std::chrono::milliseconds>();
+    qMetaTypeId<std::chrono::seconds>();
+    qMetaTypeId<std::chrono::minutes>();
+    qMetaTypeId<std::chrono::hours>();
 }
