@@ -21,13 +21,6 @@ cmake --build "$build" -j "${TSAN_JOBS:-4}" --target tst_converterlookup tst_thr
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/tsan.supp"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-for test in tst_converterlookup tst_threads tst_lookuporder; do
+for test in tst_converterlookup tst_threads tst_lookuporder tst_qpromise; do
     "$build/bin/$test"
 done
-
-# All promise tests but racingSettlementsSettleOnce: its workers still read the test's locals
-# when they finish, and only QThread::wait() orders that before the next round reuses them.
-# For a thread that has already finished, wait() answers from behind Qt's futex-based mutex
-# alone, which ThreadSanitizer cannot see, so it would report every run.
-# shellcheck disable=SC2046
-"$build/bin/tst_qpromise" $("$build/bin/tst_qpromise" -functions | sed -n 's/()$//p' | grep -vx racingSettlementsSettleOnce)
