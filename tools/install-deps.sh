@@ -9,7 +9,7 @@ packages="cmake g++ make ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev \
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript \
   libgl1-mesa-dri xvfb xauth \
-  clang libclang-rt-14-dev libbenchmark-dev nlohmann-json3-dev \
+  clang libclang-rt-14-dev llvm libbenchmark-dev nlohmann-json3-dev \
   nginx-light python3-httpbin"
 
 missing=""

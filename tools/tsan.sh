@@ -13,6 +13,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+# The suppressions name functions, which only a symbolised report shows.
+command -v llvm-symbolizer >/dev/null || { echo "tsan.sh: llvm-symbolizer not found (Debian's llvm)"; exit 1; }
+
 build=build/tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
