@@ -25,43 +25,6 @@
 
 namespace {
 
-// Records what passes it, and when it ends the chain answers without the network.
-class Recorder : public QRestInterceptor
-{
-public:
-    Recorder(QByteArray name, QList<QByteArray> *trace, bool last = false)
-        : name(std::move(name)),
-          trace(trace),
-          last(last)
-    {
-    }
-
-    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
-    {
-        trace->append(name);
-        seen = request;
-        if (last)
-            return QtPromise::QPromise<QNetworkReply *>::resolve(nullptr);
-        return processNext(request);
-    }
-
-    void attached(QRestClient *client) override
-    {
-        attachedTo.append(client);
-        headWhenAttached = client->interceptors().last() == this && parent() == client;
-    }
-
-    void detached(QRestClient *client) override { detachedFrom.append(client); }
-
-    QByteArray name;
-    QList<QByteArray> *trace;
-    bool last;
-    QNetworkRequest seen;
-    QList<QRestClient *> attachedTo;
-    QList<QRestClient *> detachedFrom;
-    bool headWhenAttached = false;
-};
-
 class Staging : public QRestHostInterceptor
 {
 protected:

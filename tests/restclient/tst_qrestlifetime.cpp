@@ -27,26 +27,6 @@
 
 namespace {
 
-// Appends its name to a trace and passes the request on.
-class Recorder : public QRestInterceptor
-{
-public:
-    Recorder(QByteArray name, QList<QByteArray> *trace)
-        : name(std::move(name)),
-          trace(trace)
-    {
-    }
-
-    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
-    {
-        trace->append(name);
-        return processNext(request);
-    }
-
-    QByteArray name;
-    QList<QByteArray> *trace;
-};
-
 class EchoApi : public QRestService
 {
 public:

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Tavrel Technology
 
 #include "apiserver_p.h"
+#include "interceptortestutil_p.h"
 #include "outcome_p.h"
 
 #include <qjsondeserializationexception.h>
@@ -35,27 +36,6 @@ public:
 namespace {
 
 const char traceHeader[] = "X-Trace";
-
-// Appends its name to a shared log, then passes the request on.
-class Recorder : public QRestInterceptor
-{
-public:
-    Recorder(QByteArray name, QList<QByteArray> *log)
-        : name(std::move(name)),
-          log(log)
-    {
-    }
-
-    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
-    {
-        log->append(name);
-        return processNext(request);
-    }
-
-private:
-    QByteArray name;
-    QList<QByteArray> *log;
-};
 
 class UserApi : public QRestService
 {

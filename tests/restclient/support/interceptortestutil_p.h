@@ -24,6 +24,7 @@
 #include <QtNetwork/qnetworkrequest.h>
 
 #include <functional>
+#include <utility>
 
 // The request as QRestClient::request hands it to the chain: method, trace id and attempt 0.
 inline QNetworkRequest chainRequest(const QUrl &url, QRestRequest::Method method = QRestRequest::GET,
@@ -46,6 +47,43 @@ inline QtPromise::QPromise<QNetworkReply *> send(QRestInterceptor *element, QNet
 {
     return element->intercept(request);
 }
+
+// Records what passes it, and when it ends the chain answers without the network.
+class Recorder : public QRestInterceptor
+{
+public:
+    Recorder(QByteArray name, QList<QByteArray> *trace, bool last = false)
+        : name(std::move(name)),
+          trace(trace),
+          last(last)
+    {
+    }
+
+    QtPromise::QPromise<QNetworkReply *> intercept(QNetworkRequest &request) override
+    {
+        trace->append(name);
+        seen = request;
+        if (last)
+            return QtPromise::QPromise<QNetworkReply *>::resolve(nullptr);
+        return processNext(request);
+    }
+
+    void attached(QRestClient *client) override
+    {
+        attachedTo.append(client);
+        headWhenAttached = client->interceptors().last() == this && parent() == client;
+    }
+
+    void detached(QRestClient *client) override { detachedFrom.append(client); }
+
+    QByteArray name;
+    QList<QByteArray> *trace;
+    bool last;
+    QNetworkRequest seen;
+    QList<QRestClient *> attachedTo;
+    QList<QRestClient *> detachedFrom;
+    bool headWhenAttached = false;
+};
 
 // Remembers every request that passes it, and when, then passes it on.
 class Counter : public QRestInterceptor
