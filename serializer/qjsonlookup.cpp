@@ -45,6 +45,22 @@ QList<QSharedPointer<QJsonTypeConverterFactory>> QJsonLookup::addedFactories;
 QList<quint32> QJsonLookup::addedFactoryKinds;
 QAtomicInt QJsonLookup::factoriesAdded;
 
+#ifdef KORVEX_THREAD_SANITIZER
+namespace {
+// A contended QReadWriteLock takes its waiting state from a free list that Qt makes on first
+// need and then hands between threads with atomics of its own, which ThreadSanitizer does not
+// see. Made here, while the library loads and before any thread can use a lock, the list is
+// ordered before every thread.
+const bool qtLockStatesMade = [] {
+    QReadWriteLock lock;
+    lock.lockForWrite();
+    (void)lock.tryLockForRead(1); // contended: takes a waiting state
+    lock.unlock();
+    return true;
+}();
+} // namespace
+#endif
+
 namespace {
 
 struct BuiltinFactory
